@@ -1,0 +1,177 @@
+// The JACK backend against a private server on the dummy driver and the recording client.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "jack_server.h"
+#include "platform/clock.h"
+#include "platform/jack_midi_backend.h"
+#include "platform/midi_output.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::kNoMidiOutHandle;
+
+constexpr std::int64_t kMs = 1'000'000;
+
+class JackMidi : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        server_ = testsupport::JackServer::start({48000, 64}, &error);
+        ASSERT_NE(server_, nullptr) << error;
+        recorder_ = testsupport::JackRecorder::start("rec", &error);
+        ASSERT_NE(recorder_, nullptr) << error;
+    }
+
+    static void waitUntil(std::int64_t monotonicNs) {
+        while (platform::monotonicNs() < monotonicNs) {
+            std::this_thread::sleep_for(1ms);
+        }
+    }
+
+    static int indexOf(const std::vector<std::string>& names, const std::string& name) {
+        auto it = std::find(names.begin(), names.end(), name);
+        return it == names.end() ? -1 : static_cast<int>(it - names.begin());
+    }
+
+    std::unique_ptr<testsupport::JackServer> server_;
+    std::unique_ptr<testsupport::JackRecorder> recorder_;
+};
+
+TEST_F(JackMidi, DevicesAreTheOtherClientsMidiInputs) {
+    platform::JackMidiBackend backend;
+    ASSERT_TRUE(backend.connected());
+    const auto names = backend.deviceNames();
+    EXPECT_EQ(names, std::vector<std::string>{"rec:in"});
+    EXPECT_EQ(backend.portName().rfind("thrumbleworx", 0), 0u);
+    // No audio port and none of our own.
+    EXPECT_EQ(backend.open("system:playback_1"), nullptr);
+    EXPECT_EQ(backend.open(backend.portName()), nullptr);
+    EXPECT_EQ(backend.open("nobody:in"), nullptr);
+}
+
+// Stamped messages arrive in the order sent, each at the frame of its stamp plus the constant
+// latency; one stamped before a message sent earlier waits for it; one whose moment has passed
+// still arrives.
+TEST_F(JackMidi, MessagesArriveInOrderAtTheirStampPlusTheLatency) {
+    platform::JackMidiBackend backend;
+    ASSERT_TRUE(backend.connected());
+    auto port = backend.open("rec:in");
+    ASSERT_NE(port, nullptr);
+    const std::int64_t latency = port->latencyNs();
+    // One 1 ms tick with the sender's margin, and one period of 64 frames at 48 kHz.
+    EXPECT_EQ(latency, 1'250'000 + 64 * 1'000'000'000LL / 48000);
+
+    struct Sent {
+        std::uint32_t packed;
+        std::int64_t stamp;
+    };
+    std::vector<Sent> sent;
+    const std::int64_t base = platform::monotonicNs() + 100 * kMs;
+    for (int step = 0; step < 8; ++step) {
+        const std::int64_t stamp = base + step * 7'654'321;  // not a whole number of frames
+        for (std::uint32_t key : {60u, 64u, 67u}) {
+            sent.push_back({0x640090u | (key + step) << 8, stamp});
+        }
+    }
+    const std::size_t stepMessages = sent.size();
+    sent.push_back({0x007BB0, base + 80 * kMs});  // all notes off after the last step...
+    sent.push_back({0x0000C0, base + 60 * kMs});  // ...and one stamped before it, sent after
+    for (const Sent& s : sent) {
+        port->send(s.packed, s.stamp);
+    }
+    waitUntil(base + 100 * kMs);
+    port->send(0x003C90, platform::monotonicNs() - 500 * kMs);  // long past
+    sent.push_back({0x003C90, 0});
+    std::this_thread::sleep_for(20ms);
+    const platform::JackClockRelation clocks = platform::measureJackClock(64);
+    const platform::JackMidiBackend::Stats stats = backend.stats();
+
+    const auto received = recorder_->stop();
+    ASSERT_EQ(received.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        const std::uint32_t packed = sent[i].packed;
+        std::vector<std::uint8_t> expected = {static_cast<std::uint8_t>(packed & 0xFF),
+                                              static_cast<std::uint8_t>(packed >> 8 & 0xFF),
+                                              static_cast<std::uint8_t>(packed >> 16 & 0xFF)};
+        if ((packed & 0xF0) == 0xC0) {
+            expected.pop_back();
+        }
+        EXPECT_EQ(received[i].bytes, expected) << "message " << i;
+        if (i > 0) {
+            EXPECT_GE(static_cast<std::int32_t>(received[i].frame - received[i - 1].frame), 0)
+                << "message " << i << " went before an earlier one";
+        }
+    }
+    // The program change stamped before the all notes off sent ahead of it goes with it.
+    EXPECT_EQ(received[stepMessages + 1].frame, received[stepMessages].frame);
+    EXPECT_EQ(stats.written, sent.size());
+    EXPECT_EQ(stats.late, 2u);
+
+    // Every message sent ahead of time sits at stamp + latency on JACK's clock, to within what
+    // rounding to whole frames costs. A server that woke up late (a loaded machine) reports
+    // unsettled cycle times for a while, and then only the order above is guaranteed.
+    if (stats.unsettledCycles != 0) {
+        GTEST_SKIP() << "the server woke up late " << stats.unsettledCycles << " times";
+    }
+    const double framesPerNs = 48000 / 1e9;
+    for (std::size_t i = 0; i <= stepMessages; ++i) {
+        const std::int64_t wantedNs = sent[i].stamp + latency + clocks.offsetNs;
+        const std::int64_t gotNs = static_cast<std::int64_t>(received[i].usecs) * 1000;
+        EXPECT_NEAR(static_cast<double>(gotNs - wantedNs) * framesPerNs, 0.0, 1.5)
+            << "message " << i;
+    }
+}
+
+// Stop's all notes off goes out just before the port is switched: closing must let it reach
+// the device before the connection goes.
+TEST_F(JackMidi, CloseDeliversWhatWasAlreadySent) {
+    auto output = platform::makeSystemMidiOutput({"thrumbleworx", true, false});
+    const int device = indexOf(output->deviceNames(), "rec:in");
+    const platform::MidiOutHandle handle = output->open(device);
+    ASSERT_NE(handle, kNoMidiOutHandle);
+    output->send(handle, 0x643C90, 0);
+    output->send(handle, 0x007BB0, platform::monotonicNs() + 30 * kMs);
+    output->close(handle);
+    output->send(handle, 0x643E90, 0);  // closed: goes nowhere
+    std::this_thread::sleep_for(20ms);
+    const auto received = recorder_->stop();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1].bytes, (std::vector<std::uint8_t>{0xB0, 0x7B, 0x00}));
+}
+
+TEST_F(JackMidi, AVanishedDeviceCannotBeOpened) {
+    auto output = platform::makeSystemMidiOutput({"thrumbleworx", true, false});
+    const int device = indexOf(output->deviceNames(), "rec:in");
+    ASSERT_GE(device, 0);
+    recorder_->stop();
+    EXPECT_EQ(output->open(device), kNoMidiOutHandle);
+}
+
+// With a server running the built-in synth plays through it; reopening keeps the very same
+// synth, and a second copy finds it busy.
+TEST_F(JackMidi, BuiltinSynthPlaysThroughTheServerAndIsHeldByOneCopy) {
+    char pattern[] = "/tmp/thrumbleworx-runtime-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    setenv("XDG_RUNTIME_DIR", pattern, 1);
+    {
+        auto first = platform::makeSystemMidiOutput({"thrumbleworx", true, false});
+        auto second = platform::makeSystemMidiOutput({"thrumbleworx", true, false});
+        const platform::MidiOutHandle synth = first->open(platform::kBuiltinSynthId);
+        ASSERT_NE(synth, kNoMidiOutHandle);
+        first->send(synth, 0x643C90, 0);
+        EXPECT_EQ(first->reopen(synth, platform::kBuiltinSynthId), synth);
+        EXPECT_EQ(second->open(platform::kBuiltinSynthId), kNoMidiOutHandle);
+        first->close(synth);
+        EXPECT_NE(second->open(platform::kBuiltinSynthId), kNoMidiOutHandle);
+    }
+    std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
