@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Where a moment of CLOCK_MONOTONIC falls in an audio stream that a thread renders buffer by
+// buffer. The thread's wake-ups jitter and are only ever late, so a buffer's own start time is
+// no good for placing a message; the stream's frames follow a straight line in time, and the
+// earliest start seen (against the frames rendered by then) marks it. Each start that lies
+// below the line pulls it down at once; between them the line creeps up by kCreep, so that a
+// device clock up to that much slower than ours moves it along. A stream that stalled (a gap far
+// beyond any wake-up) sets it afresh. The first buffers of a stream are often rendered in a
+// burst to fill the device's queue: while the stream is young the latest start counts instead,
+// so the line settles where the stream will run.
+//
+// Frames are a 32-bit counter that wraps, as JACK's are (see jack_event_placer.h).
+class AudioTimeline {
+public:
+    explicit AudioTimeline(double framesPerSecond) : nsPerFrame_(1e9 / framesPerSecond) {}
+
+    // A buffer that starts at startFrame() is being rendered at `nowNs`.
+    void beginBuffer(std::int64_t nowNs) {
+        const std::int64_t origin =
+            nowNs - static_cast<std::int64_t>(static_cast<double>(framesDone_) * nsPerFrame_);
+        if (!started_ || nowNs - firstNs_ < kWarmUpNs || origin - originNs_ > kStallNs) {
+            if (!started_) {
+                started_ = true;
+                firstNs_ = nowNs;
+            }
+            originNs_ = origin;
+        } else {
+            const auto crept = originNs_ + static_cast<std::int64_t>(
+                                               kCreep * static_cast<double>(nowNs - lastNs_));
+            originNs_ = origin < crept ? origin : crept;
+        }
+        lastNs_ = nowNs;
+    }
+
+    // The buffer of `frames` frames begun last is done.
+    void endBuffer(std::uint32_t frames) { framesDone_ += frames; }
+
+    std::uint32_t startFrame() const { return static_cast<std::uint32_t>(framesDone_); }
+
+    // The frame at which the line reaches `ns`.
+    std::uint32_t frameAt(std::int64_t ns) const {
+        const double frames = static_cast<double>(ns - originNs_) / nsPerFrame_;
+        const auto whole = static_cast<std::int64_t>(frames < 0 ? frames - 0.5 : frames + 0.5);
+        return static_cast<std::uint32_t>(static_cast<std::uint64_t>(whole));
+    }
+
+private:
+    static constexpr double kCreep = 200e-6;  // 200 ppm
+    static constexpr std::int64_t kWarmUpNs = 250'000'000;
+    static constexpr std::int64_t kStallNs = 100'000'000;
+
+    const double nsPerFrame_;
+    std::uint64_t framesDone_ = 0;
+    bool started_ = false;
+    std::int64_t firstNs_ = 0;
+    std::int64_t lastNs_ = 0;
+    std::int64_t originNs_ = 0;  // the moment frame 0 lies at, on the line
+};
+
+}  // namespace platform
