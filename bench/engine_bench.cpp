@@ -1,8 +1,7 @@
 // The cost of one step on the timer thread, and of a tick when no step is due.
 #include <benchmark/benchmark.h>
 
-#include "engine/play_engine.h"
-#include "platform/manual_clock.h"
+#include "engine/engine_kit.h"
 
 namespace {
 
@@ -19,17 +18,17 @@ public:
 };
 
 struct Rig {
-    Rig() : timer(makeSimulatedTimer(clock, ticks)), engine(setup, host, bus, midi, *timer) {
-        engine.wireUp();
+    Rig() : kit(makeKit(setup, host)), engine(kit->engine()) {}
+    static std::unique_ptr<EngineKit> makeKit(CSetupDoc& setup, EngineHost& host) {
+        EngineKit::Options options;
+        options.time = EngineKit::Time::simulated;
+        options.output = std::make_unique<NullOutput>();
+        return EngineKit::make(setup, host, std::move(options));
     }
     CSetupDoc setup;
     SilentEngineHost host;
-    LoneInstanceBus bus{host};
-    NullOutput midi;
-    platform::ManualClock clock;
-    ManualTickSource ticks;
-    std::unique_ptr<CHiResTimer> timer;
-    CPlayEngine engine;
+    std::unique_ptr<EngineKit> kit;
+    CPlayEngine& engine;
 };
 
 }  // namespace
@@ -47,6 +46,11 @@ static void BM_PlayStep(benchmark::State& state) {
     }
     for (auto _ : state) {
         rig.engine.playStep();
+        if (rig.engine.stepsPlayed() % 64 == 0) {
+            state.PauseTiming();
+            rig.engine.deliverPosts();  // the window thread's share, not the step's
+            state.ResumeTiming();
+        }
     }
 }
 BENCHMARK(BM_PlayStep)->Arg(1)->Arg(3)->Arg(8);

@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "engine/play_engine.h"
+#include "engine/engine_kit.h"
 #include "platform/clock.h"
 
 namespace {
@@ -45,14 +45,10 @@ long contextSwitches(int& threads) {
 
 int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    auto midi = platform::makeSystemMidiOutput();
-    ThreadTickSource ticks;
-    CHiResTimer timer(platform::systemClock(), ticks);
     CSetupDoc setup;
     SilentEngineHost host;
-    LoneInstanceBus bus(host);
-    CPlayEngine engine(setup, host, bus, *midi, timer);
-    engine.wireUp();
+    auto kit = EngineKit::make(setup, host, {});
+    CPlayEngine& engine = kit->engine();
     std::this_thread::sleep_for(std::chrono::seconds(1));  // let start-up settle
 
     int threads = 0;

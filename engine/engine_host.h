@@ -9,13 +9,14 @@ class EngineHost {
 public:
     virtual ~EngineHost() = default;
 
-    // Any thread, never waits for the window thread: queues a message for the main window,
-    // which hands it back to CPlayEngine::handleMessage on the window thread.
+    // Queues a message for the main window, which hands it back to CPlayEngine::handleMessage
+    // on the window thread. The engine calls it on the window thread only: what the steps post
+    // on their own thread waits in the engine until the window collects it
+    // (CPlayEngine::deliverPosts).
     virtual void post(int message, std::intptr_t first, std::intptr_t second) = 0;
-    // Any thread, never waits: the text of the status field.
-    virtual void postStatusText(std::string text) = 0;
 
     // Window thread.
+    virtual void setStatusText(const std::string& text) = 0;
     virtual void setPlayingLight(int strip, bool on) = 0;
     virtual void setPlayingMeasure(int measure) = 0;  // -1: none
     virtual void setPlayButtonState(int state) = 0;
@@ -28,7 +29,7 @@ public:
 class SilentEngineHost : public EngineHost {
 public:
     void post(int, std::intptr_t, std::intptr_t) override {}
-    void postStatusText(std::string) override {}
+    void setStatusText(const std::string&) override {}
     void setPlayingLight(int, bool) override {}
     void setPlayingMeasure(int) override {}
     void setPlayButtonState(int) override {}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 std::int32_t roundTicksPerMs(std::int64_t k) {
     // 0.1 in single precision, the products in double precision.
@@ -22,18 +23,19 @@ CHiResTimer::CHiResTimer(platform::ClockSource& clock, TickSource& ticks)
     periodRequest_ = std::max(periodRequest_, minPeriod_);
 }
 
-void CHiResTimer::busyWait(std::int64_t ms) {
+std::int64_t CHiResTimer::busyWait(std::int64_t ms) {
     std::int64_t start = 0;
     if (performanceFrequency_ <= 0 || !clock_.performanceCounter(start)) {
-        return;
+        return 0;
     }
     const std::int64_t target = performanceFrequency_ / 1000 * ms;
     std::int64_t count = start;
     while (count - start < target) {
         if (!clock_.performanceCounter(count)) {
-            return;
+            return 0;
         }
     }
+    return count;
 }
 
 void CHiResTimer::overheadProbe() {
@@ -52,28 +54,54 @@ void CHiResTimer::overheadProbe() {
 
 void CHiResTimer::calibrate() {
     const auto saved = platform::raiseThreadPriority();
+    // Each end reads both counters back to back, so the interval the time-stamp counter is
+    // divided by is the one that really passed: a stall at the end of the busy wait (the machine
+    // paused, the thread preempted) adds as much to one as to the other.
     const std::uint64_t t0 = clock_.timeStampCounter();
-    busyWait(100);
+    std::int64_t p0 = 0;
+    const bool counted = clock_.performanceCounter(p0);
+    const std::int64_t p1 = busyWait(100);
     const std::uint64_t t1 = clock_.timeStampCounter();
     const std::uint64_t t2 = clock_.timeStampCounter();
     overheadProbe();
     const std::uint64_t t3 = clock_.timeStampCounter();
     platform::restoreThreadPriority(saved);
-    const std::int64_t k =
-        (static_cast<std::int64_t>(t1 - t0) - static_cast<std::int64_t>(t3 - t2)) / 100;
+    const std::int64_t ticks =
+        static_cast<std::int64_t>(t1 - t0) - static_cast<std::int64_t>(t3 - t2);
+    const std::int64_t countsPerMs = performanceFrequency_ / 1000;
+    std::int64_t k = ticks / 100;
+    if (counted && p1 > p0 && countsPerMs > 0 && ticks >= 0 &&
+        ticks < std::numeric_limits<std::int64_t>::max() / countsPerMs) {
+        // ticks per millisecond = ticks / ((p1 - p0) / countsPerMs)
+        k = ticks * countsPerMs / (p1 - p0);
+    }
     measuredTicksPerMs_ = static_cast<double>(k);
     ticksPerMs_ = roundTicksPerMs(k);
 }
 
-void CHiResTimer::setCallback(std::uint32_t delay, std::function<void()> callback) {
+void CHiResTimer::setCallback(std::uint32_t delay, std::function<void()> callback,
+                              StepDriven* user) {
     delay_ = std::clamp(delay, minPeriod_, maxPeriod_);
     callback_ = std::move(callback);
+    user_ = user;
 }
 
 void CHiResTimer::start() {
     stop();
-    timerId_ = ticks_.start(delay_, callback_) ? 1u : 0u;
+    timerId_ = ticks_.start(delay_, callback_, user_) ? 1u : 0u;
     running_ = 1;
+}
+
+void CHiResTimer::reschedule() {
+    if (running_) {
+        ticks_.reschedule();
+    }
+}
+
+void CHiResTimer::portChanged() {
+    if (running_) {
+        ticks_.portChanged();
+    }
 }
 
 void CHiResTimer::stop() {

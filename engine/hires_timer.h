@@ -21,10 +21,14 @@ public:
     // Calibrates at once: about 100 ms of busy waiting at raised priority.
     CHiResTimer(platform::ClockSource& clock, TickSource& ticks);
 
-    // delay is limited to the timer's capabilities (1 ms and up).
-    void setCallback(std::uint32_t delay, std::function<void()> callback);
+    // delay is limited to the timer's capabilities (1 ms and up). On simulated time the tick
+    // source calls `callback` every `delay` ms; in real time it drives `user`'s steps instead.
+    void setCallback(std::uint32_t delay, std::function<void()> callback, StepDriven* user);
     void start();
     void stop();
+    // While running: the next step moved, or the port the steps go to changed.
+    void reschedule();
+    void portChanged();
     bool running() const { return running_ != 0; }
 
     std::uint32_t now() { return static_cast<std::uint32_t>(now64()); }
@@ -46,7 +50,8 @@ public:
 private:
     enum class Source { timeStampCounter, performanceCounter, tickCount };
     Source source() const;
-    void busyWait(std::int64_t ms);
+    // Returns the performance counter at its end (0 without one).
+    std::int64_t busyWait(std::int64_t ms);
     void overheadProbe();
     void calibrate();
 
@@ -57,10 +62,11 @@ private:
     std::uint32_t timerId_ = 0;
     std::uint32_t periodRequest_ = 1;
     std::function<void()> callback_;
+    StepDriven* user_ = nullptr;
     std::uint32_t resolution_ = 2;
     std::uint8_t running_ = 0;
-    std::uint32_t minPeriod_ = platform::PeriodicTimer::kMinPeriodMs;
-    std::uint32_t maxPeriod_ = platform::PeriodicTimer::kMaxPeriodMs;
+    std::uint32_t minPeriod_ = 1;
+    std::uint32_t maxPeriod_ = 1'000'000;
     std::uint32_t delay_ = 1;
     std::uint8_t hasTimeStampCounter_ = 0;
     std::uint8_t useTimeStampCounter_ = 1;

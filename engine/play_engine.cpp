@@ -33,7 +33,8 @@ CPlayEngine::~CPlayEngine() {
 }
 
 void CPlayEngine::wireUp() {
-    timer_.setCallback(1, [this] { tick(); });
+    timer_.setCallback(
+        1, [this] { tick(); }, this);
     setup_.cpuTicksPerMs = timer_.ticksPerMs();
     enumeratePorts();
 }
@@ -43,8 +44,37 @@ std::uint8_t CPlayEngine::channelStatus(std::uint8_t kind) const {
     return static_cast<std::uint8_t>(kind + channel - 1);
 }
 
-void CPlayEngine::sendNoteOff(std::int32_t note, std::int64_t stampNs) {
-    sendShortMessage(channelStatus(NOTE_ON), dataByte(note + NOTE_BASE), 0, stampNs);
+void CPlayEngine::emit(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                       std::int64_t stampNs, platform::CycleWriter* out) {
+    if (out == nullptr) {
+        sendShortMessage(status, data1, data2, stampNs);
+        return;
+    }
+    out->write(status | (std::uint32_t{data1} << 8) | (std::uint32_t{data2} << 16), stampNs);
+}
+
+void CPlayEngine::postFromStep(int message, std::intptr_t first, std::intptr_t second) {
+    if (!posts_.push({message, first, second})) {
+        lostPosts_.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+std::size_t CPlayEngine::deliverPosts() {
+    std::size_t delivered = 0;
+    Post post;
+    while (posts_.pop(post)) {
+        ++delivered;
+        if (post.message == kStatusPost) {
+            host_.setStatusText(heldSnapshot_.text());
+        } else {
+            host_.post(post.message, post.first, post.second);
+        }
+    }
+    return delivered;
+}
+
+platform::MidiOutHandle CPlayEngine::stepPort() const {
+    return loadShared(setup_.midiOut.handle);
 }
 
 void CPlayEngine::startPlayback() {
@@ -60,14 +90,14 @@ void CPlayEngine::startPlayback() {
     if (!host_.isCtrlDown()) {
         bus_.broadcast(MSG_START, 0, 0);
     }
-    host_.post(MSG_SHOW_MEASURE, setup_.editMeasure, loadShared(setup_.playMeasure));
+    postFromStep(MSG_SHOW_MEASURE, setup_.editMeasure, loadShared(setup_.playMeasure));
 }
 
 void CPlayEngine::stopPlayback() {
     stopTimeBase();
     // Not every receiver honours All notes off, so the held notes are ended one by one too.
     for (std::size_t i = 0; i < heldNotes.size(); ++i) {
-        sendNoteOff(heldNotes[i].note, 0);
+        emit(channelStatus(NOTE_ON), dataByte(heldNotes[i].note + NOTE_BASE), 0, 0, nullptr);
     }
     sendShortMessage(channelStatus(CONTROL), ALL_NOTES_OFF, 0);
     storeShared(setup_.midiOut.currentStep, 0);
@@ -75,7 +105,7 @@ void CPlayEngine::stopPlayback() {
         host_.setPlayingLight(litStrip_, false);
         litStrip_ = -1;
     }
-    host_.post(MSG_SHOW_MEASURE, loadShared(setup_.playMeasure), -1);
+    postFromStep(MSG_SHOW_MEASURE, loadShared(setup_.playMeasure), -1);
     host_.setPlayButtonState(PLAY_BUTTON_RELEASED);
     heldNotes.clear();
 }
@@ -95,6 +125,10 @@ void CPlayEngine::togglePlayback() {
 }
 
 void CPlayEngine::playStep() {
+    playStepOn(nullptr);
+}
+
+void CPlayEngine::playStepOn(platform::CycleWriter* out) {
     const std::int64_t stamp = stepStampNs_.load(std::memory_order_relaxed);
     // A damaged setup never makes the clock read outside the 8 measures and 16 samples.
     const int storedMeasure = loadShared(setup_.playMeasure);
@@ -122,7 +156,7 @@ void CPlayEngine::playStep() {
                 continue;
             }
             if (--held.remaining < 1) {
-                sendNoteOff(held.note, stamp);
+                emit(channelStatus(NOTE_ON), dataByte(held.note + NOTE_BASE), 0, stamp, out);
                 heldNotes.removeAt(i);
             } else {
                 ++i;
@@ -131,7 +165,7 @@ void CPlayEngine::playStep() {
         statusChanged = true;
     } else if (sounding && !heldNotes.empty()) {
         for (std::size_t i = 0; i < heldNotes.size(); ++i) {
-            sendNoteOff(heldNotes[i].note, stamp);
+            emit(channelStatus(NOTE_ON), dataByte(heldNotes[i].note + NOTE_BASE), 0, stamp, out);
         }
         heldNotes.clear();
     }
@@ -154,14 +188,14 @@ void CPlayEngine::playStep() {
         const int velocity = static_cast<int>(std::clamp(std::trunc(scaled), 0.0, 127.0));
         base = velocity;
         if (sounding) {
-            sendShortMessage(channelStatus(NOTE_ON), dataByte(key), 0, stamp);
+            emit(channelStatus(NOTE_ON), dataByte(key), 0, stamp, out);
             if (program != -1) {
-                sendShortMessage(channelStatus(PROGRAM), dataByte(program), 0, stamp);
+                emit(channelStatus(PROGRAM), dataByte(program), 0, stamp, out);
             }
-            sendShortMessage(channelStatus(CONTROL), PAN_CONTROLLER, dataByte(pan), stamp);
-            sendShortMessage(channelStatus(NOTE_ON), dataByte(key), dataByte(velocity), stamp);
+            emit(channelStatus(CONTROL), PAN_CONTROLLER, dataByte(pan), stamp, out);
+            emit(channelStatus(NOTE_ON), dataByte(key), dataByte(velocity), stamp, out);
             if (duration == 0) {
-                sendShortMessage(channelStatus(NOTE_ON), dataByte(key), 0, stamp);
+                emit(channelStatus(NOTE_ON), dataByte(key), 0, stamp, out);
             }
             // The key as played, so that its note off always reaches the same key.
             heldNotes.add(key - NOTE_BASE, duration);
@@ -170,15 +204,19 @@ void CPlayEngine::playStep() {
     // The status field shows the list once per step, after both changes to it.
     statusChanged = statusChanged || sounding;
     if (statusChanged) {
-        host_.postStatusText(heldNotes.text());
+        // The window thread formats the text; the step only leaves the numbers.
+        heldSnapshot_.publish(heldNotes);
+        postFromStep(kStatusPost, 0, 0);
     }
 
-    // 4. to 6. Show the step, count the repeat, advance.
-    host_.post(MSG_STEP_DONE, 0, 0);
+    // 4. to 6. Show the step (with its due instant, so the window can show it when it sounds),
+    // count the repeat, advance.
+    static_assert(sizeof(std::intptr_t) >= sizeof(std::int64_t), "a time stamp fits a post");
+    postFromStep(MSG_STEP_DONE, 0, static_cast<std::intptr_t>(stamp));
     int repeatCounter = loadShared(setup_.repeatCounter);
     if (s == 0) {
         storeShared(setup_.repeatCounter, ++repeatCounter);
-        host_.post(MSG_SHOW_MEASURE, m, 0);
+        postFromStep(MSG_SHOW_MEASURE, m, 0);
     }
     const bool measureEnded = s >= length - 1;
     if (measureEnded && repeatCounter >= loadShared(measure.repeatCount)) {
@@ -199,6 +237,7 @@ void CPlayEngine::selectMeasureWhilePlaying(int m) {
     }
     storeShared(setup_.playMeasure, setup_.editMeasure);
     host_.setPlayingMeasure(m);
+    timer_.reschedule();
 }
 
 void CPlayEngine::jumpPlayback(int m) {
@@ -206,6 +245,7 @@ void CPlayEngine::jumpPlayback(int m) {
     storeShared(setup_.playMeasure, m);
     storeShared(setup_.repeatCounter, 0);
     host_.setPlayingMeasure(m);
+    timer_.reschedule();
 }
 
 void CPlayEngine::moveStepLight() {
@@ -229,7 +269,10 @@ void CPlayEngine::handleMessage(int message, std::intptr_t first, std::intptr_t 
     CMidiOut& out = setup_.midiOut;
     switch (message) {
         case MSG_STEP_DONE:
-            moveStepLight();
+            // One that was still on its way when playback stopped would light a step again.
+            if (isPlaying()) {
+                moveStepLight();
+            }
             break;
         case MSG_SHOW_MEASURE:
             host_.setPlayingMeasure(second == -1 ? -1 : static_cast<int>(first));

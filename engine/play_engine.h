@@ -9,19 +9,28 @@
 #include "engine/held_notes.h"
 #include "engine/hires_timer.h"
 #include "model/setup_doc.h"
+#include "platform/midi_event_queue.h"
 #include "platform/midi_output.h"
 
 // Playback: the step clock, its time base and the output port of one running copy.
 //
-// Threads: everything runs on the window thread except `tick` and the `playStep` it calls,
-// which run on the timer's thread while playing. The first step of a start is played before
-// the ticks begin and stop ends the ticks before it touches the held notes, so `playStep`
-// never runs on two threads at once.
-class CPlayEngine {
+// Threads: everything runs on the window thread except the steps played while playing, which
+// run where the tick source runs them: in the output device's cycle, on a step timer's thread,
+// or (simulated time) wherever `tick` is called. The first step of a start is played before
+// the steps are handed over and stop takes them back before it touches the held notes, so
+// `playStep` never runs on two threads at once.
+//
+// A step allocates nothing, makes no system call and waits for no lock: it reads the chords
+// through their lock-free guard, sends to the device's cycle or through the output's lock-free
+// table, and leaves what the window should show in a ring and a snapshot of the held notes,
+// which the window thread collects with deliverPosts().
+class CPlayEngine final : public StepDriven {
 public:
     CPlayEngine(CSetupDoc& setup, EngineHost& host, InstanceBus& bus, platform::MidiOutput& midi,
                 CHiResTimer& timer);
     ~CPlayEngine();
+    CPlayEngine(const CPlayEngine&) = delete;
+    CPlayEngine& operator=(const CPlayEngine&) = delete;
 
     // Gives the timer its callback, copies its calibration into the setup and lists the ports
     // (which selects the built-in synth).
@@ -42,6 +51,8 @@ public:
     void stopTimeBase();
     void tempoChanged();
     void tick();
+    std::int64_t playStepsDueBefore(std::int64_t untilNs, platform::CycleWriter* out) override;
+    platform::MidiOutHandle stepPort() const override;
     // Milliseconds per step at `bpm` beats per minute (a step is a sixteenth note).
     static double stepPeriod(double bpm);
 
@@ -59,6 +70,18 @@ public:
     // Every message of the main window comes here first.
     void handleMessage(int message, std::intptr_t first, std::intptr_t second);
 
+    // Window thread: hands what the steps posted since the last call to the window, in order:
+    // messages through EngineHost::post (MSG_STEP_DONE carries the step's due instant, its
+    // CLOCK_MONOTONIC time stamp, as its second parameter), the held notes through
+    // EngineHost::setStatusText. Returns how many it handed over.
+    std::size_t deliverPosts();
+    // Posts lost because the window did not collect them in time (the ring holds kPostRing).
+    std::uint64_t lostPosts() const { return lostPosts_.load(std::memory_order_relaxed); }
+    static constexpr std::size_t kPostRing = 1024;
+    // The due instant of the next step while playing (CLOCK_MONOTONIC), else 0: when a window
+    // that shows the steps has something to collect next.
+    std::int64_t nextStepDueNs() const { return nextDueNs_.load(std::memory_order_relaxed); }
+
     // Steps played since the engine was made, for summaries.
     std::uint64_t stepsPlayed() const { return stepsPlayed_.load(std::memory_order_relaxed); }
     // The CLOCK_MONOTONIC instant of the last step's due time.
@@ -68,8 +91,19 @@ public:
     CHeldNoteList heldNotes;
 
 private:
+    struct Post {
+        int message = 0;  // kStatusPost: the held notes changed
+        std::intptr_t first = 0;
+        std::intptr_t second = 0;
+    };
+    static constexpr int kStatusPost = -1;
+
     std::uint8_t channelStatus(std::uint8_t kind) const;
-    void sendNoteOff(std::int32_t note, std::int64_t stampNs);
+    // A step's message: to the device's cycle when it runs the steps, else to the port.
+    void emit(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int64_t stampNs,
+              platform::CycleWriter* out);
+    void playStepOn(platform::CycleWriter* out);
+    void postFromStep(int message, std::intptr_t first, std::intptr_t second);
     void anchorTimeBase();
 
     CSetupDoc& setup_;
@@ -86,8 +120,18 @@ private:
     std::uint32_t startTime_ = 0;
     std::int32_t stepNumber_ = 0;
     std::int64_t startTime64_ = 0;
+    // In real time the due instants lie on CLOCK_MONOTONIC: the start, and the length of one of
+    // the clock's milliseconds there.
+    std::int64_t startNs_ = 0;
+    double nsPerMs_ = 1e6;
+    std::atomic<std::int64_t> nextDueNs_{0};
     std::atomic<std::int64_t> stepStampNs_{0};
     std::atomic<std::uint64_t> stepsPlayed_{0};
+
+    // What the steps leave for the window thread.
+    platform::MidiEventQueue<Post, kPostRing> posts_;
+    std::atomic<std::uint64_t> lostPosts_{0};
+    HeldNotesSnapshot heldSnapshot_;
 
     // Step light (window thread).
     std::int32_t stepLightCounter_ = 0;

@@ -28,16 +28,21 @@ void CPlayEngine::startTimeBase() {
     stepNumber_ = 1;
     playing.store(1, std::memory_order_relaxed);
     anchorTimeBase();
+    startNs_ = timer_.monotonicNsAt(static_cast<double>(startTime64_));
+    nsPerMs_ = timer_.nsPerClockMs();
+    nextDueNs_.store(startNs_ + std::llround(period_ * nsPerMs_), std::memory_order_relaxed);
 }
 
 void CPlayEngine::stopTimeBase() {
     timer_.stop();
     playing.store(0, std::memory_order_relaxed);
+    nextDueNs_.store(0, std::memory_order_relaxed);
 }
 
 void CPlayEngine::tempoChanged() {
     newPeriod_.store(stepPeriod(loadShared(setup_.tempoBpm)), std::memory_order_relaxed);
     tempoPending_.store(true, std::memory_order_release);
+    timer_.reschedule();
 }
 
 void CPlayEngine::tick() {
@@ -61,5 +66,36 @@ void CPlayEngine::tick() {
         period_ = newPeriod_.load(std::memory_order_relaxed);
         stepNumber_ = 1;
         anchorTimeBase();
+    }
+}
+
+std::int64_t CPlayEngine::playStepsDueBefore(std::int64_t untilNs, platform::CycleWriter* out) {
+    // At tempos far beyond any music a call plays at most this many steps; the rest follow in
+    // the next call, so a real-time thread never stays long.
+    constexpr int kMostStepsPerCall = 16;
+    if (!isPlaying()) {
+        return 0;
+    }
+    for (int played = 0;; ++played) {
+        const bool pending = tempoPending_.load(std::memory_order_acquire);
+        double due = stepNumber_ * period_;
+        if (pending) {
+            // The next step comes one new period after the previous step was due.
+            due += newPeriod_.load(std::memory_order_relaxed) - period_;
+        }
+        const std::int64_t dueNs = startNs_ + std::llround(due * nsPerMs_);
+        if (dueNs >= untilNs || played == kMostStepsPerCall) {
+            nextDueNs_.store(dueNs, std::memory_order_relaxed);
+            return dueNs;
+        }
+        stepStampNs_.store(dueNs, std::memory_order_relaxed);
+        playStepOn(out);
+        ++stepNumber_;
+        if (pending && tempoPending_.exchange(false, std::memory_order_acq_rel)) {
+            // Whole new periods from the moment this step was due.
+            period_ = newPeriod_.load(std::memory_order_relaxed);
+            stepNumber_ = 1;
+            startNs_ = dueNs;
+        }
     }
 }

@@ -47,6 +47,13 @@ public:
 
     std::uint32_t startFrame() const { return static_cast<std::uint32_t>(framesDone_); }
 
+    // When the line reaches the frame `frames` after the start of the current buffer (fractions
+    // allowed).
+    std::int64_t nsAfter(double frames) const {
+        return originNs_ +
+               static_cast<std::int64_t>((static_cast<double>(framesDone_) + frames) * nsPerFrame_);
+    }
+
     // The frame at which the line reaches `ns`.
     std::uint32_t frameAt(std::int64_t ns) const {
         const double frames = static_cast<double>(ns - originNs_) / nsPerFrame_;

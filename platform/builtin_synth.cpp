@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 #include "platform/audio_timeline.h"
 #include "platform/clock.h"
@@ -107,6 +108,8 @@ struct BuiltinSynth::Impl {
     double rate = 48000;
 
     MidiEventQueue<Event, 4096> queue;
+    std::atomic<DeviceCycleClient*> cycleClient{nullptr};
+    std::atomic<int> cycleInside{0};
     std::atomic<std::uint32_t> periodFrames{kAskedPeriodFrames};
     std::atomic<bool> overflowed{false};
     // The rendering thread's own state.
@@ -114,6 +117,14 @@ struct BuiltinSynth::Impl {
     JackEventPlacer placer;
     Event held;
     bool holding = false;
+    // The messages the cycle client wrote for the buffer being rendered, at their frames.
+    struct CycleEvent {
+        std::uint32_t frame;
+        std::uint32_t packed;
+    };
+    static constexpr std::size_t kCycleEvents = 2048;
+    std::array<CycleEvent, kCycleEvents> cycleEvents{};
+    std::size_t cycleCount = 0;
     std::int64_t offlineStartNs = 0;  // render() without a time
     std::uint64_t offlineFrames = 0;
 
@@ -124,6 +135,7 @@ struct BuiltinSynth::Impl {
     void apply(std::uint32_t packed);
     void renderBuffer(std::int64_t nowNs, int frames, int nfx, float* fx[], int nout, float* out[]);
     void process(int from, int count, int nfx, float* fx[], int nout, float* out[]);
+    class CycleOutput;
     static int audioCallback(void* data, int len, int nfx, float* fx[], int nout, float* out[]) {
         static_cast<Impl*>(data)->renderBuffer(monotonicNs(), len, nfx, fx, nout, out);
         return FLUID_OK;
@@ -316,6 +328,31 @@ void BuiltinSynth::render(float* left, float* right, int frames, std::int64_t no
     impl_->renderBuffer(nowNs, frames, 0, nullptr, 2, out);
 }
 
+class BuiltinSynth::Impl::CycleOutput final : public CycleWriter {
+public:
+    CycleOutput(Impl& impl, std::int64_t latencyNs, std::uint32_t lastFrame)
+        : impl_(impl), latencyNs_(latencyNs), lastFrame_(lastFrame) {}
+    void write(std::uint32_t packed, std::int64_t stampNs) override {
+        if (shortMessageBytes(packed).length == 0) {
+            return;
+        }
+        if (impl_.cycleCount == kCycleEvents) {
+            impl_.overflowed.store(true, std::memory_order_relaxed);
+            return;
+        }
+        std::uint32_t frame = impl_.timeline->frameAt(stampNs + latencyNs_);
+        if (static_cast<std::int32_t>(frame - lastFrame_) > 0) {
+            frame = lastFrame_;  // rounding at the buffer's end
+        }
+        impl_.cycleEvents[impl_.cycleCount++] = {frame, packed};
+    }
+
+private:
+    Impl& impl_;
+    const std::int64_t latencyNs_;
+    const std::uint32_t lastFrame_;
+};
+
 void BuiltinSynth::Impl::renderBuffer(std::int64_t nowNs, int frames, int nfx, float* fx[],
                                       int nout, float* out[]) {
     if (frames <= 0) {
@@ -331,34 +368,62 @@ void BuiltinSynth::Impl::renderBuffer(std::int64_t nowNs, int frames, int nfx, f
         timeline.emplace(rate);
     }
     timeline->beginBuffer(nowNs);
-    placer.beginCycle(timeline->startFrame(), length);
+    const std::uint32_t startFrame = timeline->startFrame();
+    placer.beginCycle(startFrame, length);
     const std::int64_t latency = latencyNs();
     const auto staleFrames = static_cast<std::int64_t>(kStaleNoteNs * rate / 1e9);
+
+    // The steps of this buffer, worked out now.
+    cycleCount = 0;
+    cycleInside.fetch_add(1);
+    if (DeviceCycleClient* client = cycleClient.load()) {
+        CycleOutput cycleOut(*this, latency, startFrame + length - 1);
+        client->renderCycle(timeline->nsAfter(static_cast<double>(length) - 0.5) - latency,
+                            cycleOut);
+    }
+    cycleInside.fetch_sub(1, std::memory_order_release);
+
     int done = 0;
-    for (;;) {
-        if (!holding) {
-            if (!queue.pop(held)) {
-                break;
-            }
-            holding = true;
-        }
-        const std::uint32_t target = timeline->frameAt(held.stampNs + latency);
-        const JackEventPlacer::Place place = placer.place(target);
-        if (!place.offset) {
-            break;  // a later buffer's, and so is everything sent after it
-        }
-        const int at = static_cast<int>(*place.offset);
+    // Renders up to the message's frame, cutting the buffer there, and plays it.
+    auto deliver = [&](std::uint32_t packed, std::uint32_t target, std::uint32_t offset) {
+        const int at = static_cast<int>(offset);
         process(done, at - done, nfx, fx, nout, out);
         done = at;
-        const bool noteOn = (held.packed & 0xF0) == 0x90 && (held.packed >> 16 & 0x7F) != 0;
-        const auto lateBy =
-            static_cast<std::int32_t>(timeline->startFrame() + *place.offset - target);
+        const bool noteOn = (packed & 0xF0) == 0x90 && (packed >> 16 & 0x7F) != 0;
+        const auto lateBy = static_cast<std::int32_t>(startFrame + offset - target);
         if (!(noteOn && lateBy > staleFrames)) {
-            apply(held.packed);
+            apply(packed);
         }
-        placer.commit(*place.offset);
-        holding = false;
+        placer.commit(offset);
+    };
+    // The queued messages up to `limit` (a frame), or all of this buffer's.
+    auto playQueued = [&](std::optional<std::uint32_t> limit) {
+        for (;;) {
+            if (!holding) {
+                if (!queue.pop(held)) {
+                    return;
+                }
+                holding = true;
+            }
+            const std::uint32_t target = timeline->frameAt(held.stampNs + latency);
+            if (limit && static_cast<std::int32_t>(target - *limit) > 0) {
+                return;
+            }
+            const JackEventPlacer::Place place = placer.place(target);
+            if (!place.offset) {
+                return;  // a later buffer's, and so is everything sent after it
+            }
+            deliver(held.packed, target, *place.offset);
+            holding = false;
+        }
+    };
+    for (std::size_t i = 0; i < cycleCount; ++i) {
+        const CycleEvent& event = cycleEvents[i];
+        playQueued(event.frame);
+        const JackEventPlacer::Place place = placer.place(event.frame);
+        deliver(event.packed, event.frame, place.offset.value_or(length - 1));
     }
+    playQueued(std::nullopt);
     if (overflowed.exchange(false, std::memory_order_relaxed)) {
         // Messages were lost, note offs perhaps among them: silence what may be left hanging.
         for (std::uint32_t channel = 0; channel < 16; ++channel) {
@@ -393,6 +458,14 @@ void BuiltinSynth::Impl::process(int from, int count, int nfx, float* fx[], int 
         }
     }
     fluid_synth_process(synth, count, wetCount, wet.data(), nout, dry.data());
+}
+
+void BuiltinSynth::setCycleClient(DeviceCycleClient* client) {
+    impl_->cycleClient.store(client);
+    // A buffer that took the client before the store may still be using it.
+    while (impl_->cycleInside.load() != 0) {
+        std::this_thread::yield();
+    }
 }
 
 double BuiltinSynth::sampleRate() const {

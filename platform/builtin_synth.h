@@ -46,6 +46,10 @@ public:
     // ignored.
     void send(std::uint32_t packed, std::int64_t stampNs = 0, std::int64_t nowNs = 0);
 
+    // The client that works out what each rendered buffer plays (device_cycle.h), or none.
+    // Returns once no buffer uses the one before.
+    void setCycleClient(DeviceCycleClient* client);
+
     // Between a stamp and the frame rendered for it: the sender's margin and one audio buffer,
     // since a message must be there before the buffer that holds its frame is rendered. It
     // grows once if the audio driver's buffers turn out longer than asked for.

@@ -39,10 +39,11 @@ public:
 // The real clocks; lives for the whole process.
 ClockSource& systemClock();
 
-// Priority of the threads that must keep time (the periodic timer, a calibration's busy wait).
-// Below the JACK server's audio threads (priority 10 by default), which have the hardest
-// deadlines; above every normal thread.
-inline constexpr int kTimingThreadPriority = 8;
+// Priority of the threads that must keep time (the step timer, a calibration's busy wait):
+// above every normal thread, below the audio servers' real-time threads (PulseAudio's 5,
+// PipeWire's 20 and a JACK server's clients, which run just below its own priority of 10 or
+// more), so a sequencer never holds up the sound it feeds.
+inline constexpr int kTimingThreadPriority = 3;
 
 struct SavedThreadPriority {
     bool changed = false;

@@ -8,8 +8,8 @@ namespace platform {
 
 // How long after their stamps messages were handed to a device: the timer's tick, its thread's
 // wake-up and the step's own work. Kept in 50 us bins up to 20 ms (one more bin holds the rest)
-// so that recording costs two relaxed additions and never allocates. One writer at a time;
-// readers on other threads see counts that are each whole but may be a message apart.
+// so that recording costs two relaxed additions and never allocates. Writers and readers may be
+// on any threads; readers see counts that are each whole but may be a message apart.
 class HandOverHistogram {
 public:
     static constexpr std::int64_t kBinNs = 50'000;
@@ -19,9 +19,18 @@ public:
         const std::int64_t clamped = delayNs < 0 ? 0 : delayNs;
         const std::size_t bin = static_cast<std::size_t>(clamped / kBinNs);
         bins_[bin < kBins ? bin : kBins].fetch_add(1, std::memory_order_relaxed);
-        if (clamped > max_.load(std::memory_order_relaxed)) {
-            max_.store(clamped, std::memory_order_relaxed);
+        std::int64_t seen = max_.load(std::memory_order_relaxed);
+        while (clamped > seen &&
+               !max_.compare_exchange_weak(seen, clamped, std::memory_order_relaxed)) {
         }
+    }
+
+    // Not while a writer records.
+    void reset() {
+        for (auto& bin : bins_) {
+            bin.store(0, std::memory_order_relaxed);
+        }
+        max_.store(0, std::memory_order_relaxed);
     }
 
     std::uint64_t count() const {

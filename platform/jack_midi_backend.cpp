@@ -2,6 +2,7 @@
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
+#include <jack/thread.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -87,9 +88,10 @@ public:
     Port(JackMidiBackend& backend, std::string target)
         : backend_(backend), target_(std::move(target)) {}
     ~Port() override {
+        detachCycleClient();
         // Stop's "all notes off" may still be in the queue: let it reach the device before the
         // connection goes, or the device keeps sounding.
-        backend_.waitUntilDelivered(lastSequence_);
+        backend_.waitUntilDelivered(lastSequence_.load());
         backend_.disconnectFrom(target_);
     }
     void send(std::uint32_t packed, std::int64_t stampNs, std::int64_t nowNs) override {
@@ -99,18 +101,30 @@ public:
         const std::int64_t latest = nowNs + kLongestLeadNs;
         const std::uint64_t sequence =
             backend_.enqueue(packed, stampNs < latest ? stampNs : latest, nowNs);
-        if (sequence != 0) {
-            lastSequence_ = sequence;
+        std::uint64_t last = lastSequence_.load(std::memory_order_relaxed);
+        while (sequence > last && !lastSequence_.compare_exchange_weak(last, sequence)) {
         }
     }
     void renew() override { backend_.connectTo(target_); }
+    bool attachCycleClient(DeviceCycleClient* client) override {
+        backend_.setCycleClient(client);
+        attached_ = client != nullptr;
+        return true;
+    }
+    void detachCycleClient() override {
+        if (attached_) {
+            backend_.setCycleClient(nullptr);
+            attached_ = false;
+        }
+    }
     std::int64_t latencyNs() const override { return backend_.latencyNs(); }
     std::optional<MidiDeviceCounts> deviceCounts() const override { return backend_.counts(); }
 
 private:
     JackMidiBackend& backend_;
     const std::string target_;
-    std::uint64_t lastSequence_ = 0;
+    std::atomic<std::uint64_t> lastSequence_{0};
+    bool attached_ = false;  // window thread
 };
 
 JackMidiBackend::JackMidiBackend(JackMidiOptions options) : options_(std::move(options)) {
@@ -330,8 +344,9 @@ void JackMidiBackend::disconnectFrom(const std::string& target) {
 
 std::uint64_t JackMidiBackend::enqueue(std::uint32_t packed, std::int64_t stampNs,
                                        std::int64_t nowNs) {
-    // Sends reach here one at a time (the device table's guard), so sequence numbers enter the
-    // queue in rising order.
+    // Two threads sending at the same moment may enter the queue in the other order than their
+    // sequence numbers; the callback then reports the higher one delivered a message early,
+    // which only shortens the wait of a close by that one message.
     const std::uint64_t sequence = nextSequence_.fetch_add(1, std::memory_order_relaxed);
     if (!queue_.push(Event{packed, stampNs, nowNs, sequence})) {
         dropped_.fetch_add(1, std::memory_order_relaxed);
@@ -449,8 +464,11 @@ void JackMidiBackend::updateTimeline(std::uint32_t cycleStart, std::uint32_t fra
         current == cycleStart && nextUs > currentUs && periodUs > 0.5 * nominalUs &&
         periodUs < 2.0 * nominalUs && static_cast<double>(nextUs - currentUs) < 2.0 * nominalUs;
     if (sane) {
-        timeline_ = {cycleStart, static_cast<std::int64_t>(currentUs) * 1000,
-                     static_cast<double>(frames) / (periodUs * 1000.0)};
+        // The cycle's frames span the time from this cycle's start to the next one's, as the
+        // server estimates both; its period estimate is smoothed and lags behind.
+        timeline_ = {
+            cycleStart, static_cast<std::int64_t>(currentUs) * 1000,
+            static_cast<double>(frames) / (static_cast<double>(nextUs - currentUs) * 1000.0)};
         haveTimeline_ = true;
     } else {
         unsettledCycles_.fetch_add(1, std::memory_order_relaxed);
@@ -467,6 +485,45 @@ std::uint32_t JackMidiBackend::frameAt(std::int64_t jackNs) const {
     return timeline_.startFrame + static_cast<std::uint32_t>(static_cast<std::int64_t>(
                                       frames < 0 ? frames - 0.5 : frames + 0.5));
 }
+
+// Writes the messages a cycle client works out into the cycle's buffer.
+class JackMidiBackend::CycleOutput final : public CycleWriter {
+public:
+    CycleOutput(JackMidiBackend& backend, void* buffer, std::uint32_t cycleStart,
+                std::uint32_t frames, std::int64_t shiftNs)
+        : backend_(backend),
+          buffer_(buffer),
+          lastFrame_(cycleStart + frames - 1),
+          shiftNs_(shiftNs) {}
+
+    void write(std::uint32_t packed, std::int64_t stampNs) override {
+        const ShortMessageBytes message = shortMessageBytes(packed);
+        if (message.length == 0) {
+            return;
+        }
+        std::uint32_t target = backend_.frameAt(stampNs + shiftNs_);
+        if (static_cast<std::int32_t>(target - lastFrame_) > 0) {
+            target = lastFrame_;  // rounding at the window's end
+        }
+        const JackEventPlacer::Place place = backend_.placer_.place(target);
+        if (!place.offset || jack_midi_event_write(buffer_, *place.offset, message.bytes.data(),
+                                                   static_cast<std::size_t>(message.length)) != 0) {
+            backend_.dropped_.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        backend_.placer_.commit(*place.offset);
+        backend_.written_.fetch_add(1, std::memory_order_relaxed);
+        if (place.late) {
+            backend_.late_.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+
+private:
+    JackMidiBackend& backend_;
+    void* buffer_;
+    const std::uint32_t lastFrame_;
+    const std::int64_t shiftNs_;
+};
 
 void JackMidiBackend::process(std::uint32_t frames) {
     void* buffer = jack_port_get_buffer(port_, frames);
@@ -506,10 +563,37 @@ void JackMidiBackend::process(std::uint32_t frames) {
                 lateHandedOver_.fetch_add(1, std::memory_order_relaxed);
             }
         }
-        delivered_.store(held_.sequence, std::memory_order_release);
+        if (held_.sequence > delivered_.load(std::memory_order_relaxed)) {
+            delivered_.store(held_.sequence, std::memory_order_release);
+        }
         holding_ = false;
     }
+    // Then the steps of this cycle, worked out now at their exact frames.
+    cycleInside_.fetch_add(1);
+    if (DeviceCycleClient* client = cycleClient_.load()) {
+        CycleOutput out(*this, buffer, cycleStart, frames, shift);
+        const double lastFrameNs = (static_cast<double>(frames) - 0.5) / timeline_.framesPerNs;
+        client->renderCycle(timeline_.startNs + static_cast<std::int64_t>(lastFrameNs) - shift,
+                            out);
+    }
+    cycleInside_.fetch_sub(1, std::memory_order_release);
     cycles_.fetch_add(1, std::memory_order_release);
+}
+
+void JackMidiBackend::setCycleClient(DeviceCycleClient* client) {
+    cycleClient_.store(client);
+    // A cycle that took the client before the store may still be using it.
+    while (cycleInside_.load() != 0) {
+        std::this_thread::yield();
+    }
+}
+
+int JackMidiBackend::realtimePriority() {
+    std::lock_guard lock(control_);
+    if (!ensureClient()) {
+        return -1;
+    }
+    return jack_is_realtime(client_) != 0 ? jack_client_real_time_priority(client_) : -1;
 }
 
 }  // namespace platform

@@ -67,8 +67,15 @@ public:
     std::int64_t clockOffsetNs() const { return offsetNs_.load(std::memory_order_relaxed); }
     MidiDeviceCounts counts() const;
 
+    // The client that works out what each cycle plays (device_cycle.h), or none. Returns once
+    // no cycle uses the one before.
+    void setCycleClient(DeviceCycleClient* client);
+    // The real-time priority of the client's process thread, or -1 when it has none.
+    int realtimePriority();
+
 private:
     class Port;
+    class CycleOutput;
     struct Event {
         std::uint32_t packed = 0;
         std::int64_t stampNs = 0;
@@ -119,6 +126,8 @@ private:
     bool stopping_ = false;  // control_ held
 
     MidiEventQueue<Event, kQueueCapacity> queue_;
+    std::atomic<DeviceCycleClient*> cycleClient_{nullptr};
+    std::atomic<int> cycleInside_{0};
     std::atomic<std::uint64_t> nextSequence_{1};
     std::atomic<std::uint64_t> delivered_{0};
     std::atomic<std::uint64_t> cycles_{0};

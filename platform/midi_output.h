@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_cycle.h"
+
 // The MIDI output service: a stable list of output devices, an open that may fail, a send of
 // one packed short message from any thread, and a close.
 namespace platform {
@@ -65,11 +67,12 @@ public:
     // through the handle reaches the device.
     virtual void close(MidiOutHandle handle) = 0;
 
-    // Any thread. packed = status | data1 << 8 | data2 << 16 (bits 24-31 ignored). stampNs is
-    // the CLOCK_MONOTONIC instant at which the message should sound, 0 for "now". Messages of
-    // one handle reach the device in the order sent, none before one sent earlier; a message
-    // whose moment has passed goes out as soon as possible. Sends through a closed or unknown
-    // handle, and messages that are not MIDI short messages, are ignored.
+    // Any thread, also several at once; never allocates and never waits for a lock that open(),
+    // reopen() or close() hold. packed = status | data1 << 8 | data2 << 16 (bits 24-31 ignored).
+    // stampNs is the CLOCK_MONOTONIC instant at which the message should sound, 0 for "now".
+    // Messages of one handle reach the device in the order sent, none before one sent earlier; a
+    // message whose moment has passed goes out as soon as possible. Sends through a closed or
+    // unknown handle, and messages that are not MIDI short messages, are ignored.
     virtual void send(MidiOutHandle handle, std::uint32_t packed, std::int64_t stampNs) = 0;
 
     // The constant delay between a stamp and the moment the device receives the message on
@@ -78,6 +81,16 @@ public:
 
     // Any thread. Empty figures for an unknown handle.
     virtual MidiDeliveryStats deliveryStats(MidiOutHandle /*handle*/) { return {}; }
+
+    // Whether the device behind `handle` has a cycle of its own (device_cycle.h). If it has,
+    // `client` is called once per cycle from now on, until detachCycleClient() or close(), and
+    // true is returned; otherwise nothing changes and the caller keeps time itself. A device
+    // has at most one client: attaching another replaces it.
+    virtual bool attachCycleClient(MidiOutHandle /*handle*/, DeviceCycleClient* /*client*/) {
+        return false;
+    }
+    // Returns once the device no longer calls the client attached through `handle`.
+    virtual void detachCycleClient(MidiOutHandle /*handle*/) {}
 };
 
 // How late after its stamp the engine may hand a message over and still have it placed exactly:

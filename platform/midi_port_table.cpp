@@ -1,8 +1,41 @@
 #include "platform/midi_port_table.h"
 
+#include <thread>
+
 #include "platform/midi_message.h"
 
 namespace platform {
+
+class MidiPortTable::Use {
+public:
+    Use(MidiPortTable& table, MidiOutHandle handle) {
+        if (handle == kNoMidiOutHandle) {
+            return;
+        }
+        slot_ = &table.slots_[(handle - 1) % kSlots];
+        // Announce first, check second (both sequentially consistent): either close() sees us
+        // inside and waits, or we see the slot emptied and leave.
+        slot_->inside.fetch_add(1);
+        if (slot_->handle.load() != handle) {
+            leave();
+        }
+    }
+    ~Use() { leave(); }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    explicit operator bool() const { return slot_ != nullptr; }
+    Slot* operator->() const { return slot_; }
+
+private:
+    void leave() {
+        if (slot_ != nullptr) {
+            slot_->inside.fetch_sub(1, std::memory_order_release);
+            slot_ = nullptr;
+        }
+    }
+    Slot* slot_ = nullptr;
+};
 
 MidiPortTable::MidiPortTable(std::vector<std::unique_ptr<MidiBackend>> backends,
                              SynthOpener openSynth, ClockSource& clock)
@@ -10,12 +43,10 @@ MidiPortTable::MidiPortTable(std::vector<std::unique_ptr<MidiBackend>> backends,
 
 MidiPortTable::~MidiPortTable() {
     // Ports go before their backends (a JACK port needs its client).
-    std::unordered_map<MidiOutHandle, OpenPort> ports;
-    {
-        std::lock_guard guard(sendGuard_);
-        ports.swap(open_);
+    std::lock_guard lock(control_);
+    for (Slot& slot : slots_) {
+        closeLocked(slot.handle.load());
     }
-    ports.clear();
 }
 
 std::vector<std::string> MidiPortTable::deviceNames() {
@@ -39,6 +70,17 @@ std::vector<std::string> MidiPortTable::deviceNames() {
 
 MidiOutHandle MidiPortTable::open(int deviceId) {
     std::lock_guard lock(control_);
+    Slot* free = nullptr;
+    std::size_t index = 0;
+    for (; index < kSlots; ++index) {
+        if (!slots_[index].port) {
+            free = &slots_[index];
+            break;
+        }
+    }
+    if (free == nullptr) {
+        return kNoMidiOutHandle;
+    }
     std::unique_ptr<MidiDevicePort> port;
     if (deviceId == kBuiltinSynthId) {
         if (openSynth_) {
@@ -51,46 +93,47 @@ MidiOutHandle MidiPortTable::open(int deviceId) {
     if (!port) {
         return kNoMidiOutHandle;
     }
-    const MidiOutHandle handle = nextHandle_++;
-    std::lock_guard guard(sendGuard_);
-    open_.emplace(handle, OpenPort{std::move(port), deviceId});
+    const MidiOutHandle handle = nextSerial_++ * kSlots + index + 1;
+    free->port = std::move(port);
+    free->deviceId = deviceId;
+    free->handOver.reset();
+    free->handle.store(handle);
     return handle;
 }
 
 MidiOutHandle MidiPortTable::reopen(MidiOutHandle handle, int deviceId) {
     {
         std::lock_guard lock(control_);
-        MidiDevicePort* port = nullptr;
-        {
-            std::lock_guard guard(sendGuard_);
-            auto it = open_.find(handle);
-            if (it != open_.end() && it->second.deviceId == deviceId) {
-                port = it->second.port.get();
+        if (handle != kNoMidiOutHandle) {
+            Slot& slot = slots_[(handle - 1) % kSlots];
+            if (slot.handle.load() == handle && slot.deviceId == deviceId) {
+                slot.port->renew();
+                return handle;
             }
-        }
-        if (port != nullptr) {
-            // Only close() removes a port, and it waits for `control_`, held here.
-            port->renew();
-            return handle;
+            closeLocked(handle);
         }
     }
-    close(handle);
     return open(deviceId);
 }
 
 void MidiPortTable::close(MidiOutHandle handle) {
     std::lock_guard lock(control_);
-    std::unique_ptr<MidiDevicePort> port;
-    {
-        std::lock_guard guard(sendGuard_);
-        auto it = open_.find(handle);
-        if (it == open_.end()) {
-            return;
-        }
-        port = std::move(it->second.port);
-        open_.erase(it);
+    closeLocked(handle);
+}
+
+void MidiPortTable::closeLocked(MidiOutHandle handle) {
+    if (handle == kNoMidiOutHandle) {
+        return;
     }
-    port.reset();
+    Slot& slot = slots_[(handle - 1) % kSlots];
+    MidiOutHandle expected = handle;
+    if (!slot.handle.compare_exchange_strong(expected, kNoMidiOutHandle)) {
+        return;
+    }
+    while (slot.inside.load() != 0) {
+        std::this_thread::yield();
+    }
+    slot.port.reset();
 }
 
 void MidiPortTable::send(MidiOutHandle handle, std::uint32_t packed, std::int64_t stampNs) {
@@ -108,37 +151,49 @@ void MidiPortTable::send(MidiOutHandle handle, std::uint32_t packed, std::int64_
     if (!stamped) {
         stampNs = now;
     }
-    std::lock_guard guard(sendGuard_);
-    auto it = open_.find(handle);
-    if (it != open_.end()) {
-        if (stamped) {
-            it->second.handOver->record(now - stampNs);
-        }
-        it->second.port->send(clean, stampNs, now);
+    Use use(*this, handle);
+    if (!use) {
+        return;
     }
+    if (stamped) {
+        use->handOver.record(now - stampNs);
+    }
+    use->port->send(clean, stampNs, now);
 }
 
 std::int64_t MidiPortTable::latencyNs(MidiOutHandle handle) {
-    std::lock_guard guard(sendGuard_);
-    auto it = open_.find(handle);
-    return it == open_.end() ? 0 : it->second.port->latencyNs();
+    Use use(*this, handle);
+    return use ? use->port->latencyNs() : 0;
 }
 
 MidiDeliveryStats MidiPortTable::deliveryStats(MidiOutHandle handle) {
     MidiDeliveryStats stats;
-    std::lock_guard guard(sendGuard_);
-    auto it = open_.find(handle);
-    if (it == open_.end()) {
+    Use use(*this, handle);
+    if (!use) {
         return stats;
     }
-    const HandOverHistogram& handOver = *it->second.handOver;
+    const HandOverHistogram& handOver = use->handOver;
     stats.stamped = handOver.count();
     stats.handOverP50Ns = handOver.percentileNs(50);
     stats.handOverP99Ns = handOver.percentileNs(99);
     stats.handOverP999Ns = handOver.percentileNs(99.9);
     stats.handOverMaxNs = handOver.maxNs();
-    stats.device = it->second.port->deviceCounts();
+    stats.device = use->port->deviceCounts();
     return stats;
+}
+
+bool MidiPortTable::attachCycleClient(MidiOutHandle handle, DeviceCycleClient* client) {
+    std::lock_guard lock(control_);
+    Use use(*this, handle);
+    return use && use->port->attachCycleClient(client);
+}
+
+void MidiPortTable::detachCycleClient(MidiOutHandle handle) {
+    std::lock_guard lock(control_);
+    Use use(*this, handle);
+    if (use) {
+        use->port->detachCycleClient();
+    }
 }
 
 }  // namespace platform

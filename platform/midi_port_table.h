@@ -1,10 +1,11 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/clock.h"
@@ -18,13 +19,18 @@ namespace platform {
 // first, then those of the next, cut at kMaxMidiDevices. Device kBuiltinSynthId is whatever
 // `openSynth` opens.
 //
-// Handles name open ports in a table. A send looks its handle up and delivers the message while
-// holding a short guard; close() takes the port out of the table under that guard and only then
-// tears it down, so no port is ever destroyed under a sender. Opening and closing (a server
-// round trip, loading a soundfont) happen outside the guard and never hold up a sender.
+// Open ports live in a fixed table of slots. A handle names its slot and is never reused, so a
+// stale handle never reaches another port. A send takes no lock: it announces itself in the
+// slot, checks that the slot still holds its handle, and sends. close() empties the slot first
+// and then waits for the senders already inside (a send is a few hundred nanoseconds) before it
+// tears the port down, so no port is ever destroyed under a sender and a sender never waits for
+// the window thread. Opening and closing (a server round trip, loading a soundfont) take a lock
+// of their own that no sender touches.
 class MidiPortTable final : public MidiOutput {
 public:
     using SynthOpener = std::function<std::unique_ptr<MidiDevicePort>()>;
+    // Ports open at once; an open beyond them fails.
+    static constexpr std::size_t kSlots = 64;
 
     MidiPortTable(std::vector<std::unique_ptr<MidiBackend>> backends, SynthOpener openSynth,
                   ClockSource& clock = systemClock());
@@ -37,17 +43,26 @@ public:
     void send(MidiOutHandle handle, std::uint32_t packed, std::int64_t stampNs) override;
     std::int64_t latencyNs(MidiOutHandle handle) override;
     MidiDeliveryStats deliveryStats(MidiOutHandle handle) override;
+    bool attachCycleClient(MidiOutHandle handle, DeviceCycleClient* client) override;
+    void detachCycleClient(MidiOutHandle handle) override;
 
 private:
     struct Device {
         MidiBackend* backend;
         std::string name;
     };
-    struct OpenPort {
+    struct Slot {
+        std::atomic<MidiOutHandle> handle{kNoMidiOutHandle};
+        std::atomic<int> inside{0};  // senders and readers between their check and their use
+        // Written only while the slot holds no handle and nobody is inside.
         std::unique_ptr<MidiDevicePort> port;
-        int deviceId;
-        std::unique_ptr<HandOverHistogram> handOver = std::make_unique<HandOverHistogram>();
+        int deviceId = 0;
+        HandOverHistogram handOver;
     };
+    // A port in use by the calling thread, or none: holds the slot's `inside` while it lives.
+    class Use;
+
+    void closeLocked(MidiOutHandle handle);  // control_ held
 
     std::vector<std::unique_ptr<MidiBackend>> backends_;
     SynthOpener openSynth_;
@@ -55,10 +70,8 @@ private:
 
     std::mutex control_;  // the window thread's operations, one at a time
     std::vector<Device> devices_;
-    MidiOutHandle nextHandle_ = 1;
-
-    std::mutex sendGuard_;
-    std::unordered_map<MidiOutHandle, OpenPort> open_;
+    MidiOutHandle nextSerial_ = 1;
+    std::array<Slot, kSlots> slots_;
 };
 
 }  // namespace platform

@@ -15,6 +15,16 @@ public:
         synth_->send(packed, stampNs, nowNs);
     }
     std::int64_t latencyNs() const override { return synth_->latencyNs(); }
+    // Only a synth that plays sound has a cycle; one rendered on demand keeps none.
+    bool attachCycleClient(DeviceCycleClient* client) override {
+        if (synth_->audioDriver().empty()) {
+            return false;
+        }
+        synth_->setCycleClient(client);
+        return true;
+    }
+    void detachCycleClient() override { synth_->setCycleClient(nullptr); }
+    ~SynthPort() override { synth_->setCycleClient(nullptr); }
 
 private:
     std::unique_ptr<BuiltinSynth> synth_;

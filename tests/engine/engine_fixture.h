@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_kit.h"
 #include "engine/messages.h"
 #include "engine/play_engine.h"
 #include "platform/manual_clock.h"
@@ -32,7 +33,7 @@ public:
     void post(int message, std::intptr_t first, std::intptr_t second) override {
         posted.push_back({message, first, second});
     }
-    void postStatusText(std::string text) override { statusTexts.push_back(std::move(text)); }
+    void setStatusText(const std::string& text) override { statusTexts.push_back(text); }
     void setPlayingLight(int strip, bool on) override { lights.emplace_back(strip, on); }
     void setPlayingMeasure(int measure) override { playingMeasures.push_back(measure); }
     void setPlayButtonState(int state) override { playButtonStates.push_back(state); }
@@ -57,14 +58,16 @@ public:
     }
 };
 
-// The clock is calibrated to exactly 3,000,000 counts per millisecond.
+// The clock is calibrated to exactly 3,000,000 counts per millisecond. What the steps post
+// reaches the host after each millisecond run, and after play() and deliver().
 class SimulatedEngine {
 public:
     explicit SimulatedEngine(std::vector<std::string> devices = {"Synth A", "Synth B"})
-        : midi(std::move(devices)),
-          timer(makeSimulatedTimer(clock, ticks)),
-          engine(setup, host, bus, midi, *timer) {
-        engine.wireUp();
+        : kit(makeKit(std::move(devices))),
+          midi(*recording_),
+          clock(*kit->clock()),
+          timer(&kit->timer()),
+          engine(kit->engine()) {
         midi.clearMessages();
         bus.sent.clear();
         for (CMeasure& m : setup.measures) {
@@ -77,8 +80,8 @@ public:
     // Moves time on one millisecond at a time, ticking after each, for `ms` milliseconds.
     void runMs(int ms) {
         for (int i = 0; i < ms; ++i) {
-            clock.advanceMs(1);
-            ticks.fire();
+            kit->runMs(1);
+            engine.deliverPosts();
         }
     }
     // Runs until `steps` more steps have been played (at most a minute of simulated time).
@@ -88,6 +91,7 @@ public:
             runMs(1);
         }
     }
+    void deliver() { engine.deliverPosts(); }
 
     using Message = platform::RecordingMidiOutput::Message;
     // The messages sent so far as (status, data1, data2).
@@ -102,9 +106,23 @@ public:
     CSetupDoc setup;
     RecordingHost host;
     RecordingBus bus;
-    platform::RecordingMidiOutput midi;
-    platform::ManualClock clock;
-    ManualTickSource ticks;
-    std::unique_ptr<CHiResTimer> timer;
-    CPlayEngine engine;
+
+private:
+    platform::RecordingMidiOutput* recording_ = nullptr;
+    std::unique_ptr<EngineKit> makeKit(std::vector<std::string> devices) {
+        auto output = std::make_unique<platform::RecordingMidiOutput>(std::move(devices));
+        recording_ = output.get();
+        EngineKit::Options options;
+        options.time = EngineKit::Time::simulated;
+        options.output = std::move(output);
+        options.bus = &bus;
+        return EngineKit::make(setup, host, std::move(options));
+    }
+
+public:
+    std::unique_ptr<EngineKit> kit;
+    platform::RecordingMidiOutput& midi;
+    platform::ManualClock& clock;
+    CHiResTimer* timer;
+    CPlayEngine& engine;
 };

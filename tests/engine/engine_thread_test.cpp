@@ -11,15 +11,15 @@ TEST(EngineThreads, EditingWhilePlaying) {
     RecordingBus bus;
     class CountingHost : public SilentEngineHost {
     public:
-        std::atomic<int> posts{0};
+        int posts = 0;
         void post(int, std::intptr_t, std::intptr_t) override { ++posts; }
-        void postStatusText(std::string) override { ++posts; }
+        void setStatusText(const std::string&) override { ++posts; }
     } host;
-    platform::RecordingMidiOutput midi;
-    ThreadTickSource ticks;
-    CHiResTimer timer(platform::systemClock(), ticks);
-    CPlayEngine engine(setup, host, bus, midi, timer);
-    engine.wireUp();
+    EngineKit::Options options;
+    options.output = std::make_unique<platform::RecordingMidiOutput>();
+    options.bus = &bus;
+    auto kit = EngineKit::make(setup, host, std::move(options));
+    CPlayEngine& engine = kit->engine();
     setup.tempoBpm = 3000;  // a step every 5 ms
 
     engine.startPlayback();
@@ -41,6 +41,7 @@ TEST(EngineThreads, EditingWhilePlaying) {
             engine.releasePort();
             engine.selectPort("MIDI Mapper");
         }
+        engine.deliverPosts();
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     engine.stopPlayback();

@@ -27,6 +27,7 @@ protected:
         e.setup.playMeasure = static_cast<std::int16_t>(m);
         e.setup.midiOut.currentStep = static_cast<std::int16_t>(s);
         e.engine.playStep();
+        e.deliver();
     }
 
     SimulatedEngine e;
@@ -254,6 +255,7 @@ TEST_F(StepClock, TheMeasureChain) {
         fresh.engine.startPlayback();
         fresh.runSteps(c.expected.size() - 1);
         fresh.engine.stopPlayback();
+        fresh.deliver();
         std::vector<std::pair<int, int>> played;
         for (const auto& msg : fresh.sent()) {
             if (msg[0] == 0xB0 && msg[1] == 10) {
@@ -297,6 +299,7 @@ TEST_F(StepClock, StartAndStop) {
     sample(3, 0).program = -1;
     e.setup.editMeasure = 3;
     e.engine.startPlayback();
+    e.deliver();
     // The first step sounds at once, before any tick.
     EXPECT_EQ(e.sent(), (Msgs{off(60), pan(64), on(60, 79)}));
     EXPECT_TRUE(e.engine.isPlaying());
@@ -314,8 +317,11 @@ TEST_F(StepClock, StartAndStop) {
     e.runSteps(2);
     e.engine.handleMessage(MSG_STEP_DONE, 0, 0);
     e.engine.stopPlayback();
+    e.deliver();
+    // A step's post still on its way when playback stopped lights nothing again.
+    e.engine.handleMessage(MSG_STEP_DONE, 0, 0);
     EXPECT_FALSE(e.engine.isPlaying());
-    EXPECT_FALSE(e.ticks.running());
+    EXPECT_FALSE(e.timer->running());
     // The held note ends by itself, then All notes off on the loop's channel.
     const Msgs all = e.sent();
     const Msgs stopped(all.end() - 2, all.end());

@@ -3,11 +3,7 @@
 #include <iostream>
 
 void HeadlessWindow::post(int message, std::intptr_t first, std::intptr_t second) {
-    {
-        std::lock_guard lock(mutex_);
-        queue_.push_back({message, first, second});
-    }
-    arrived_.notify_one();
+    queue_.push_back({message, first, second});
 }
 
 void HeadlessWindow::showNote(const std::string& text) {
@@ -27,14 +23,13 @@ void HeadlessWindow::refreshAfterRead(CSetupDoc& doc, const SetupFileContents& r
     }
 }
 
-void HeadlessWindow::dispatch(std::chrono::milliseconds timeout) {
-    std::deque<Message> ready;
-    {
-        std::unique_lock lock(mutex_);
-        arrived_.wait_for(lock, timeout, [this] { return !queue_.empty(); });
-        ready.swap(queue_);
+void HeadlessWindow::dispatch() {
+    if (engine != nullptr) {
+        engine->deliverPosts();
     }
-    for (const Message& m : ready) {
+    while (!queue_.empty()) {
+        const Message m = queue_.front();
+        queue_.pop_front();
         if (engine != nullptr) {
             engine->handleMessage(m.message, m.first, m.second);
         }

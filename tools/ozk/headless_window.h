@@ -1,10 +1,7 @@
 #pragma once
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <string>
 
 #include "document/setup_file_io.h"
@@ -22,7 +19,7 @@ public:
 
     // Engine side.
     void post(int message, std::intptr_t first, std::intptr_t second) override;
-    void postStatusText(std::string) override {}
+    void setStatusText(const std::string&) override {}
     void setPlayingLight(int, bool) override {}
     void setPlayingMeasure(int) override {}
     void setPlayButtonState(int) override {}
@@ -34,15 +31,14 @@ public:
     void refreshAfterRead(CSetupDoc& doc, const SetupFileContents& read) override;
     void showTitle(const CSetupDoc&) override {}
 
-    // Hands the messages posted so far to the engine, waiting up to `timeout` for one.
-    void dispatch(std::chrono::milliseconds timeout);
+    // Collects what the engine's steps posted and hands every message posted so far to the
+    // engine.
+    void dispatch();
 
 private:
     struct Message {
         int message;
         std::intptr_t first, second;
     };
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<Message> queue_;
+    std::deque<Message> queue_;  // window thread only
 };

@@ -1,5 +1,9 @@
 #include "playback_commands.h"
 
+#include <pthread.h>
+
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
@@ -7,21 +11,14 @@
 #include <tuple>
 
 #include "document/setup_file_io.h"
-#include "engine/play_engine.h"
+#include "engine/engine_kit.h"
 #include "headless_window.h"
 #include "midi_file.h"
 #include "platform/clock.h"
 #include "platform/file_io.h"
-#include "platform/manual_clock.h"
 #include "platform/recording_midi_output.h"
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-
-void requestStop(int) {
-    stopRequested = 1;
-}
 
 int fail(const std::string& message) {
     std::cerr << "ozk: " << message << "\n";
@@ -72,39 +69,64 @@ std::string deliveryReport(const platform::MidiDeliveryStats& stats, std::int64_
 }  // namespace
 
 int playFile(const PlayOptions& options) {
-    platform::SystemMidiOptions midiOptions;
+    // The main loop waits for SIGINT and SIGTERM itself; blocked here, before the engine makes a
+    // thread, they reach no other thread.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigset_t previousMask;
+    pthread_sigmask(SIG_BLOCK, &stopSignals, &previousMask);
+
+    EngineKit::Options engineOptions;
     if (options.marginMs) {
-        midiOptions.senderMarginNs = static_cast<std::int64_t>(*options.marginMs * 1e6);
+        engineOptions.system.senderMarginNs = static_cast<std::int64_t>(*options.marginMs * 1e6);
     }
-    const auto midi = platform::makeSystemMidiOutput(midiOptions);
-    ThreadTickSource ticks;
-    CHiResTimer timer(platform::systemClock(), ticks);
     CSetupDoc setup;
     HeadlessWindow window;
-    LoneInstanceBus bus(window);
-    CPlayEngine engine(setup, window, bus, *midi, timer);
+    auto kit = EngineKit::make(setup, window, std::move(engineOptions));
+    CPlayEngine& engine = kit->engine();
+    platform::MidiOutput& midi = kit->output();
     window.engine = &engine;
-    engine.wireUp();
     if (auto error = readSetupFile(setup, options.path, window)) {
         engine.releasePort();
+        pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
         return fail(*error);
     }
     if (options.port) {
         engine.releasePort();
         engine.selectPort(*options.port);
     }
-    window.dispatch(std::chrono::milliseconds(0));
+    window.dispatch();
 
-    std::signal(SIGINT, requestStop);
-    std::signal(SIGTERM, requestStop);
     const auto started = std::chrono::steady_clock::now();
+    const auto stepNs = static_cast<std::int64_t>(CPlayEngine::stepPeriod(setup.tempoBpm) * 1e6);
     engine.startPlayback();
     for (;;) {
-        window.dispatch(std::chrono::milliseconds(20));
-        const double elapsed =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        if (stopRequested || (options.seconds && elapsed >= *options.seconds) ||
-            (options.steps && static_cast<long>(engine.stepsPlayed()) >= *options.steps)) {
+        window.dispatch();
+        const auto elapsedNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now() - started)
+                                   .count();
+        const auto played = static_cast<long>(engine.stepsPlayed());
+        if ((options.seconds && elapsedNs >= static_cast<std::int64_t>(*options.seconds * 1e9)) ||
+            (options.steps && played >= *options.steps)) {
+            break;
+        }
+        // Sleep until there is something to do: the end of --seconds, the moment the last of
+        // --steps is due, or the time to collect the steps' posts before their ring fills.
+        std::int64_t waitNs = static_cast<std::int64_t>(CPlayEngine::kPostRing / 8) * stepNs;
+        if (options.seconds) {
+            waitNs =
+                std::min(waitNs, static_cast<std::int64_t>(*options.seconds * 1e9) - elapsedNs);
+        }
+        if (options.steps) {
+            waitNs = std::min(waitNs, (*options.steps - played) * stepNs);
+        }
+        waitNs = std::max<std::int64_t>(waitNs, 1'000'000);
+        const timespec timeout{static_cast<time_t>(waitNs / 1'000'000'000),
+                               static_cast<long>(waitNs % 1'000'000'000)};
+        const int signal = sigtimedwait(&stopSignals, nullptr, &timeout);
+        if (signal == SIGINT || signal == SIGTERM) {
             break;
         }
     }
@@ -113,12 +135,11 @@ int playFile(const PlayOptions& options) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     const std::string port = setup.midiOut.portName;
     const bool silent = setup.midiOut.handle == noMidiOutHandle;
-    const platform::MidiDeliveryStats delivery = midi->deliveryStats(setup.midiOut.handle);
-    const std::int64_t latencyNs = midi->latencyNs(setup.midiOut.handle);
+    const platform::MidiDeliveryStats delivery = midi.deliveryStats(setup.midiOut.handle);
+    const std::int64_t latencyNs = midi.latencyNs(setup.midiOut.handle);
     engine.releasePort();
-    window.dispatch(std::chrono::milliseconds(0));
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    window.dispatch();
+    pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
 
     char summary[256];
     std::snprintf(summary, sizeof summary,
@@ -139,18 +160,17 @@ int exportMidiFile(const std::string& path, const std::string& out, std::optiona
     }
     // The step clock in simulated time: the same engine and time base, a clock that moves only
     // when told, and a port that records.
-    platform::ManualClock clock;
-    ManualTickSource ticks;
-    const auto timerOwner = makeSimulatedTimer(clock, ticks);
-    CHiResTimer& timer = *timerOwner;
-    platform::RecordingMidiOutput midi;
+    auto recording = std::make_unique<platform::RecordingMidiOutput>();
+    platform::RecordingMidiOutput& midi = *recording;
     CSetupDoc setup;
     HeadlessWindow window;
     window.choosePortFromFile = false;
-    LoneInstanceBus bus(window);
-    CPlayEngine engine(setup, window, bus, midi, timer);
+    EngineKit::Options engineOptions;
+    engineOptions.time = EngineKit::Time::simulated;
+    engineOptions.output = std::move(recording);
+    auto kit = EngineKit::make(setup, window, std::move(engineOptions));
+    CPlayEngine& engine = kit->engine();
     window.engine = &engine;
-    engine.wireUp();
     if (auto error = readSetupFile(setup, path, window)) {
         return fail(*error);
     }
@@ -180,12 +200,11 @@ int exportMidiFile(const std::string& path, const std::string& out, std::optiona
     while (played < limit && (steps || seen.insert(position()).second)) {
         const auto before = engine.stepsPlayed();
         while (engine.stepsPlayed() == before) {
-            clock.advanceMs(1);
-            ticks.fire();
+            kit->runMs(1);
         }
         takeMessages(static_cast<std::uint32_t>(played) * ticksPerStep);
         ++played;
-        window.dispatch(std::chrono::milliseconds(0));
+        window.dispatch();
     }
     engine.stopPlayback();
     takeMessages(static_cast<std::uint32_t>(played) * ticksPerStep);
