@@ -66,8 +66,14 @@ void CHiResTimer::calibrate() {
     overheadProbe();
     const std::uint64_t t3 = clock_.timeStampCounter();
     platform::restoreThreadPriority(saved);
-    const std::int64_t ticks =
-        static_cast<std::int64_t>(t1 - t0) - static_cast<std::int64_t>(t3 - t2);
+    // The probe costs what one counter read costs; one that took longer than a millisecond of
+    // the busy wait measured a stall, not a read, and is left out.
+    const auto waited = static_cast<std::int64_t>(t1 - t0);
+    auto overhead = static_cast<std::int64_t>(t3 - t2);
+    if (overhead > waited / 100) {
+        overhead = 0;
+    }
+    const std::int64_t ticks = waited - overhead;
     const std::int64_t countsPerMs = performanceFrequency_ / 1000;
     std::int64_t k = ticks / 100;
     if (counted && p1 > p0 && countsPerMs > 0 && ticks >= 0 &&

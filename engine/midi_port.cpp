@@ -61,6 +61,8 @@ void CPlayEngine::openPort() {
         bus_.broadcast(MSG_PORT_WANTED, 0, out.deviceId);
         setup_.ownsPort = 0;
     }
+    // While playing the steps follow the port: to its device's cycle, or to the step timer.
+    timer_.portChanged();
 }
 
 void CPlayEngine::releasePort() {
@@ -73,6 +75,7 @@ void CPlayEngine::releasePort() {
     }
     --out.shareCount;
     storeShared(out.handle, noMidiOutHandle);
+    timer_.portChanged();
     if (out.shareCount > 0) {
         bus_.broadcast(MSG_SHARE_COUNT, out.shareCount, out.deviceId);
     } else {
@@ -93,6 +96,9 @@ void CPlayEngine::reopenPort() {
                                   : out.deviceId == PORT_NOT_FOUND_ID ? noMidiOutHandle
                                                                       : midi_.open(out.deviceId);
     storeShared(out.handle, renewed);
+    if (renewed != handle) {
+        timer_.portChanged();
+    }
 }
 
 void CPlayEngine::sendShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,

@@ -81,8 +81,7 @@ void CPlayEngine::startPlayback() {
     moveStepLight();
     startTimeBase();
     storeShared(setup_.playMeasure, setup_.editMeasure);
-    stepStampNs_.store(timer_.monotonicNsAt(static_cast<double>(startTime64_)),
-                       std::memory_order_relaxed);
+    stepStampNs_.store(startNs_, std::memory_order_relaxed);
     playStep();
     storeShared(setup_.repeatCounter, 1);
     // The first step has been played: only now may the ticks play the next ones.

@@ -54,12 +54,14 @@ void RealTimeTickSource::attach() {
         attached_ = handle;
         return;
     }
+    const int audio = midi_.audioThreadPriority();
+    const int priority = audio >= 0 ? std::min(timerPriority_, audio - 1) : timerPriority_;
     timer_.start(
         [this](std::int64_t nowNs) -> std::int64_t {
             const std::int64_t next = steps_->playStepsDueBefore(nowNs + leadNs_, nullptr);
             return next == 0 ? 0 : std::max(next - leadNs_, nowNs + kShortestSleepNs);
         },
-        timerPriority_);
+        priority);
 }
 
 void RealTimeTickSource::detach() {

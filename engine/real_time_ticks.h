@@ -17,6 +17,8 @@ class RealTimeTickSource final : public TickSource, private platform::DeviceCycl
 public:
     static constexpr std::int64_t kDefaultLeadNs = 30'000'000;
 
+    // The timer runs at `timerPriority`, or just below the output's audio threads if that is
+    // lower.
     explicit RealTimeTickSource(platform::MidiOutput& midi, std::int64_t leadNs = kDefaultLeadNs,
                                 int timerPriority = platform::kTimingThreadPriority);
     ~RealTimeTickSource() override;

@@ -590,7 +590,7 @@ void JackMidiBackend::setCycleClient(DeviceCycleClient* client) {
 
 int JackMidiBackend::realtimePriority() {
     std::lock_guard lock(control_);
-    if (!ensureClient()) {
+    if (client_ == nullptr || !alive_.load(std::memory_order_acquire)) {
         return -1;
     }
     return jack_is_realtime(client_) != 0 ? jack_client_real_time_priority(client_) : -1;

@@ -70,8 +70,9 @@ public:
     // The client that works out what each cycle plays (device_cycle.h), or none. Returns once
     // no cycle uses the one before.
     void setCycleClient(DeviceCycleClient* client);
-    // The real-time priority of the client's process thread, or -1 when it has none.
-    int realtimePriority();
+    // The real-time priority of the client's process thread, or -1 when it has none (or no
+    // server has been reached).
+    int realtimePriority() override;
 
 private:
     class Port;

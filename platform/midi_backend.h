@@ -39,6 +39,8 @@ public:
     virtual std::vector<std::string> deviceNames() = 0;
     // Opens a device by the name deviceNames() gave it; null when it cannot.
     virtual std::unique_ptr<MidiDevicePort> open(const std::string& name) = 0;
+    // The real-time priority of this backend's own audio threads, or -1 (none, or not known).
+    virtual int realtimePriority() { return -1; }
 };
 
 }  // namespace platform

@@ -91,6 +91,11 @@ public:
     }
     // Returns once the device no longer calls the client attached through `handle`.
     virtual void detachCycleClient(MidiOutHandle /*handle*/) {}
+
+    // The lowest real-time priority among the audio server's threads this output knows of (a
+    // JACK client's process thread), or -1 when it knows none. A thread of ours that keeps time
+    // runs below it, so that it never holds up the sound.
+    virtual int audioThreadPriority() { return -1; }
 };
 
 // How late after its stamp the engine may hand a message over and still have it placed exactly:

@@ -196,4 +196,16 @@ void MidiPortTable::detachCycleClient(MidiOutHandle handle) {
     }
 }
 
+int MidiPortTable::audioThreadPriority() {
+    std::lock_guard lock(control_);
+    int lowest = -1;
+    for (const auto& backend : backends_) {
+        const int priority = backend->realtimePriority();
+        if (priority >= 0 && (lowest < 0 || priority < lowest)) {
+            lowest = priority;
+        }
+    }
+    return lowest;
+}
+
 }  // namespace platform

@@ -45,6 +45,7 @@ public:
     MidiDeliveryStats deliveryStats(MidiOutHandle handle) override;
     bool attachCycleClient(MidiOutHandle handle, DeviceCycleClient* client) override;
     void detachCycleClient(MidiOutHandle handle) override;
+    int audioThreadPriority() override;
 
 private:
     struct Device {

@@ -57,7 +57,8 @@ void StepTimer::stop() {
 }
 
 void StepTimer::run(int priority) {
-    const SavedThreadPriority saved = raiseThreadPriority(priority);
+    const SavedThreadPriority saved =
+        priority >= 1 ? raiseThreadPriority(priority) : SavedThreadPriority{};
     std::int64_t next = monotonicNs();
     while (!stopRequested_.load()) {
         const std::int64_t now = monotonicNs();

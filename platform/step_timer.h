@@ -23,7 +23,8 @@ public:
     StepTimer& operator=(const StepTimer&) = delete;
 
     // Stops a running timer, then calls `callback` at once on a new thread running at
-    // SCHED_FIFO `priority` where the system allows it. False if the thread could not start.
+    // SCHED_FIFO `priority` where the system allows it (below 1: a normal thread). False if the
+    // thread could not start.
     bool start(Callback callback, int priority);
     // Any thread, never waits: the callback runs again as soon as the thread can.
     void wake();

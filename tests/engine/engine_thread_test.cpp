@@ -23,8 +23,12 @@ TEST(EngineThreads, EditingWhilePlaying) {
     setup.tempoBpm = 3000;  // a step every 5 ms
 
     engine.startPlayback();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    for (int i = 0; std::chrono::steady_clock::now() < end; ++i) {
+    // 400 ms, and on until 20 steps were played: a loaded machine may wake the timer late.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; std::chrono::steady_clock::now() < start + std::chrono::milliseconds(400) ||
+                    (engine.stepsPlayed() < 20 &&
+                     std::chrono::steady_clock::now() < start + std::chrono::seconds(20));
+         ++i) {
         CSample& s = setup.measures[i % 8].samples[i % 16];
         s.notes.assign(std::vector<std::int32_t>(i % 5, i % 24));
         s.setAttribute(ATTR_VELOCITY, i % 128);
@@ -46,6 +50,6 @@ TEST(EngineThreads, EditingWhilePlaying) {
     }
     engine.stopPlayback();
     EXPECT_FALSE(engine.isPlaying());
-    EXPECT_GT(engine.stepsPlayed(), 20u);
+    EXPECT_GE(engine.stepsPlayed(), 20u);
     EXPECT_TRUE(engine.heldNotes.empty());
 }

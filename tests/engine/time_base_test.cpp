@@ -52,6 +52,40 @@ TEST(Calibration, ClockSources) {
     EXPECT_EQ(timer.now() - t, 7u);
 }
 
+// The machine stalls during the calibration's busy wait (a paused virtual machine, the thread
+// preempted): the counter ticks are divided by the time that really passed, so the clock's
+// millisecond, and with it the tempo, stays right.
+TEST(Calibration, AStallDuringTheBusyWaitChangesNothing) {
+    class StallingClock final : public platform::ClockSource {
+    public:
+        explicit StallingClock(std::int64_t stallAtRead) : stallAtRead_(stallAtRead) {}
+        std::int64_t monotonicNs() override { return inner.monotonicNs(); }
+        bool performanceCounter(std::int64_t& count) override {
+            if (++reads_ == stallAtRead_) {
+                inner.advanceMs(50);
+            }
+            return inner.performanceCounter(count);
+        }
+        std::int64_t performanceFrequency() override { return inner.performanceFrequency(); }
+        bool hasTimeStampCounter() override { return true; }
+        std::uint64_t timeStampCounter() override { return inner.timeStampCounter(); }
+        platform::ManualClock inner;
+
+    private:
+        std::int64_t reads_ = 0;
+        const std::int64_t stallAtRead_;
+    };
+    // Each read moves time on 1 us, so the busy wait takes about 100,002 reads and the overhead
+    // probe the two after them.
+    for (std::int64_t stallAt : {-1, 2, 50'000, 99'990, 100'002, 100'004}) {
+        StallingClock clock(stallAt);
+        clock.inner.setAdvancePerReadNs(1000);
+        ManualTickSource ticks;
+        CHiResTimer timer(clock, ticks);
+        EXPECT_EQ(timer.ticksPerMs(), 3'000'000) << "stall at read " << stallAt;
+    }
+}
+
 TEST(TimeBase, StepsAreDueFromTheStartNotFromTheLastStep) {
     SimulatedEngine e;
     e.engine.startPlayback();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -202,6 +203,26 @@ TEST_F(PortTable, ReopenKeepsAPortStillOpenOnTheSameDevice) {
     EXPECT_NE(again, kNoMidiOutHandle);
     EXPECT_EQ(journal_.opened, (std::vector<std::string>{"jack:0", "jack:0"}));
     EXPECT_EQ(table_->reopen(kNoMidiOutHandle, -2), kNoMidiOutHandle);
+}
+
+// The table has room for a fixed number of open ports; a freed place takes a new handle.
+TEST_F(PortTable, AFullTableRefusesAnOpenUntilAPortCloses) {
+    make(1, 0);
+    table_->deviceNames();
+    std::vector<MidiOutHandle> handles;
+    for (std::size_t i = 0; i < platform::MidiPortTable::kSlots; ++i) {
+        handles.push_back(table_->open(0));
+        ASSERT_NE(handles.back(), kNoMidiOutHandle) << i;
+    }
+    EXPECT_EQ(table_->open(0), kNoMidiOutHandle);
+    table_->close(handles[5]);
+    const MidiOutHandle again = table_->open(0);
+    ASSERT_NE(again, kNoMidiOutHandle);
+    EXPECT_EQ(std::count(handles.begin(), handles.end(), again), 0);
+    table_->send(handles[5], 0x643C90, 0);  // the closed one reaches nobody
+    table_->send(again, 0x643D90, 0);
+    ASSERT_EQ(journal_.sent.size(), 1u);
+    EXPECT_EQ(journal_.sent[0].first, 0x643D90u);
 }
 
 // The window thread closes and replaces the port while the timer thread keeps sending: no port
