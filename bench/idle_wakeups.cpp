@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "engine/engine_kit.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "model/setup_doc.h"
+#include "common/random.h"
 #include "platform/gui/dialogs.h"
 #include "platform/gui/input_state.h"
 #include "platform/gui/window_style.h"
@@ -130,7 +130,7 @@ float StringToFloat(const std::string& s) {
 }
 
 int RandomBelow(int n) {
-    return n > 0 ? randomBelow(n) : 0;
+    return randomBelow(n);
 }
 
 int RoundHalfUp(double v) {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/file_io.h"
+#include "platform/core/file_io.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "engine/play_engine.h"
 #include "engine/real_time_ticks.h"
 #include "model/setup_doc.h"
-#include "platform/manual_clock.h"
-#include "platform/midi_output.h"
+#include "platform/core/manual_clock.h"
+#include "platform/midi/midi_output.h"
 
 // Everything one running copy plays with, built in the right order and wired up: the clock,
 // the tick source, the MIDI output, the instance bus and the engine, for a given setup and

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "engine/tick_source.h"
-#include "platform/clock.h"
-#include "platform/manual_clock.h"
+#include "platform/core/clock.h"
+#include "platform/core/manual_clock.h"
 
 // The calibration keeps a measured rate of k counts per millisecond to four significant digits
 // (x × 0.1, rounded half up, three times, then × 1000): 2,394,567 becomes 2,395,000.

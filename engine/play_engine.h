@@ -9,8 +9,8 @@
 #include "engine/held_notes.h"
 #include "engine/hires_timer.h"
 #include "model/setup_doc.h"
-#include "platform/midi_event_queue.h"
-#include "platform/midi_output.h"
+#include "platform/midi/midi_event_queue.h"
+#include "platform/midi/midi_output.h"
 
 // Playback: the step clock, its time base and the output port of one running copy.
 //

@@ -3,9 +3,9 @@
 #include <cstdint>
 
 #include "engine/tick_source.h"
-#include "platform/clock.h"
-#include "platform/midi_output.h"
-#include "platform/step_timer.h"
+#include "platform/core/clock.h"
+#include "platform/core/step_timer.h"
+#include "platform/midi/midi_output.h"
 
 // Keeps time for playback in real time. Where the port's device has a cycle of its own (a JACK
 // port, the built-in synth), the steps are worked out inside that cycle, each at the exact frame

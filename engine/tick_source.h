@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/device_cycle.h"
-#include "platform/midi_output.h"
+#include "platform/midi/device_cycle.h"
+#include "platform/midi/midi_output.h"
 
 // What a tick source drives in real time: the engine's step clock.
 class StepDriven {

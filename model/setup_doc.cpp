@@ -2,11 +2,8 @@
 
 #include <cstdlib>
 
+#include "common/random.h"
 #include "shared_value.h"
-
-int randomBelow(int n) {
-    return std::rand() % n;
-}
 
 void CSample::setRoot(std::int32_t v) {
     if (notes.empty()) {

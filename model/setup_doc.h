@@ -112,9 +112,6 @@ public:
     std::uint8_t useHighResTimer = 1;
 };
 
-// random(n) of the whole program: the C library's generator taken modulo n.
-int randomBelow(int n);
-
 // Gives all sixteen samples a random root, program, velocity, pan and duration (0..16), drawn
 // in that order sample by sample; `on` and the size of each chord stay (an empty chord gets a
 // root).

@@ -1,8 +1,8 @@
-#include "platform/alsa_midi_backend.h"
-#include "platform/builtin_synth.h"
-#include "platform/jack_midi_backend.h"
-#include "platform/midi_output.h"
-#include "platform/midi_port_table.h"
+#include "platform/alsa/alsa_midi_backend.h"
+#include "platform/jack/jack_midi_backend.h"
+#include "platform/midi/midi_output.h"
+#include "platform/midi/midi_port_table.h"
+#include "platform/synth/builtin_synth.h"
 
 namespace platform {
 

@@ -10,8 +10,8 @@
 #include "engine/engine_kit.h"
 #include "engine/messages.h"
 #include "engine/play_engine.h"
-#include "platform/manual_clock.h"
-#include "platform/recording_midi_output.h"
+#include "platform/core/manual_clock.h"
+#include "platform/midi/recording_midi_output.h"
 
 struct Posted {
     int message;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi_output.h"
+#include "platform/midi/midi_output.h"
 
 class FakeCycleOutput final : public platform::MidiOutput {
 public:

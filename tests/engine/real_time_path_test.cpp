@@ -15,8 +15,8 @@
 #include "engine/engine_kit.h"
 #include "engine_fixture.h"
 #include "fake_cycle_output.h"
-#include "platform/clock.h"
-#include "platform/midi_port_table.h"
+#include "platform/core/clock.h"
+#include "platform/midi/midi_port_table.h"
 
 // The replaced operator delete frees what the replaced operator new took from malloc; the
 // compiler, seeing only the standard's pairing, would call that a mismatch.

@@ -10,7 +10,7 @@
 
 #include "engine_fixture.h"
 #include "fake_cycle_output.h"
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace {
 

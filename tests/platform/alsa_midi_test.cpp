@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../support/case_name.h"
-#include "platform/alsa_midi_backend.h"
+#include "platform/alsa/alsa_midi_backend.h"
 
 namespace {
 

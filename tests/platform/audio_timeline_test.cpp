@@ -1,4 +1,4 @@
-#include "platform/audio_timeline.h"
+#include "platform/synth/audio_timeline.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/builtin_synth.h"
+#include "platform/synth/builtin_synth.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

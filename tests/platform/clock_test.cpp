@@ -1,4 +1,4 @@
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -6,7 +6,7 @@
 
 #include <thread>
 
-#include "platform/manual_clock.h"
+#include "platform/core/manual_clock.h"
 
 namespace {
 

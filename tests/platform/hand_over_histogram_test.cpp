@@ -1,4 +1,4 @@
-#include "platform/hand_over_histogram.h"
+#include "platform/midi/hand_over_histogram.h"
 
 #include <gtest/gtest.h>
 

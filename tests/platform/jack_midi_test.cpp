@@ -13,10 +13,10 @@
 
 #include "hang_watchdog.h"
 #include "jack_server.h"
-#include "platform/clock.h"
-#include "platform/jack_library.h"
-#include "platform/jack_midi_backend.h"
-#include "platform/midi_output.h"
+#include "platform/core/clock.h"
+#include "platform/jack/jack_library.h"
+#include "platform/jack/jack_midi_backend.h"
+#include "platform/midi/midi_output.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "../support/case_name.h"
-#include "platform/jack_event_placer.h"
-#include "platform/jack_midi_backend.h"
-#include "platform/midi_output.h"
+#include "platform/jack/jack_midi_backend.h"
+#include "platform/midi/jack_event_placer.h"
+#include "platform/midi/midi_output.h"
 
 namespace {
 

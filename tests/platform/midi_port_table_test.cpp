@@ -1,4 +1,4 @@
-#include "platform/midi_port_table.h"
+#include "platform/midi/midi_port_table.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "platform/manual_clock.h"
+#include "platform/core/manual_clock.h"
 
 namespace {
 

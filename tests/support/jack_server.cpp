@@ -14,7 +14,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/jack_library.h"
+#include "platform/jack/jack_library.h"
 
 namespace testsupport {
 

@@ -17,7 +17,7 @@
 #include <sstream>
 
 #include "document/setup_file_io.h"
-#include "platform/file_io.h"
+#include "platform/core/file_io.h"
 #include "playback_commands.h"
 #include "setup_json.h"
 

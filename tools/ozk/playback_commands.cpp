@@ -14,9 +14,9 @@
 #include "engine/engine_kit.h"
 #include "headless_window.h"
 #include "midi_file.h"
-#include "platform/clock.h"
-#include "platform/file_io.h"
-#include "platform/recording_midi_output.h"
+#include "platform/core/clock.h"
+#include "platform/core/file_io.h"
+#include "platform/midi/recording_midi_output.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "platform/alsa_midi_backend.h"
+#include "platform/alsa/alsa_midi_backend.h"
 
 #include <alsa/asoundlib.h>
 
-#include "platform/clock.h"
-#include "platform/midi_message.h"
+#include "platform/core/clock.h"
+#include "platform/midi/midi_message.h"
 
 namespace platform {
 

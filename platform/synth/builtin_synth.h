@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi_output.h"
+#include "platform/midi/midi_output.h"
 
 // The built-in General MIDI synth ("MIDI Mapper"): FluidSynth with a soundfont from the
 // system's soundfont packages, playing to the desktop's default audio output.

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi_output.h"
+#include "platform/midi/midi_output.h"
 
 namespace platform {
 

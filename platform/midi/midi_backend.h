@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi_output.h"
+#include "platform/midi/midi_output.h"
 
 // What one kind of MIDI device (JACK, ALSA sequencer, the built-in synth) gives the device table
 // of midi_port_table.h.

@@ -1,8 +1,8 @@
-#include "platform/midi_port_table.h"
+#include "platform/midi/midi_port_table.h"
 
 #include <thread>
 
-#include "platform/midi_message.h"
+#include "platform/midi/midi_message.h"
 
 namespace platform {
 

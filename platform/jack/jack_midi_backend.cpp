@@ -1,4 +1,4 @@
-#include "platform/jack_midi_backend.h"
+#include "platform/jack/jack_midi_backend.h"
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/clock.h"
-#include "platform/jack_library.h"
-#include "platform/midi_message.h"
+#include "platform/core/clock.h"
+#include "platform/jack/jack_library.h"
+#include "platform/midi/midi_message.h"
 
 namespace platform {
 

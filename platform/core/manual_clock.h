@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace platform {
 

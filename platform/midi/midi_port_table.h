@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/clock.h"
-#include "platform/hand_over_histogram.h"
-#include "platform/midi_backend.h"
-#include "platform/midi_output.h"
+#include "platform/core/clock.h"
+#include "platform/midi/hand_over_histogram.h"
+#include "platform/midi/midi_backend.h"
+#include "platform/midi/midi_output.h"
 
 namespace platform {
 

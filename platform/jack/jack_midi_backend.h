@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/jack_event_placer.h"
-#include "platform/midi_backend.h"
-#include "platform/midi_event_queue.h"
+#include "platform/midi/jack_event_placer.h"
+#include "platform/midi/midi_backend.h"
+#include "platform/midi/midi_event_queue.h"
 
 #include <jack/types.h>
 

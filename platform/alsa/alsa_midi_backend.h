@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/midi_backend.h"
+#include "platform/midi/midi_backend.h"
 
 typedef struct _snd_seq snd_seq_t;
 typedef struct snd_midi_event snd_midi_event_t;

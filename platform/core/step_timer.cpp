@@ -1,4 +1,4 @@
-#include "platform/step_timer.h"
+#include "platform/core/step_timer.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "platform/clock.h"
+#include "platform/core/clock.h"
 
 namespace platform {
 

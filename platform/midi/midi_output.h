@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_cycle.h"
+#include "platform/midi/device_cycle.h"
 
 // The MIDI output service: a stable list of output devices, an open that may fail, a send of
 // one packed short message from any thread, and a close.

@@ -1,4 +1,4 @@
-#include "platform/builtin_synth.h"
+#include "platform/synth/builtin_synth.h"
 
 #include <alsa/asoundlib.h>
 #include <fcntl.h>
@@ -14,13 +14,13 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/audio_timeline.h"
-#include "platform/clock.h"
-#include "platform/jack_event_placer.h"
-#include "platform/jack_library.h"
-#include "platform/midi_event_queue.h"
-#include "platform/midi_message.h"
-#include "platform/runtime_dir.h"
+#include "platform/core/clock.h"
+#include "platform/core/runtime_dir.h"
+#include "platform/jack/jack_library.h"
+#include "platform/midi/jack_event_placer.h"
+#include "platform/midi/midi_event_queue.h"
+#include "platform/midi/midi_message.h"
+#include "platform/synth/audio_timeline.h"
 
 namespace platform {
 
