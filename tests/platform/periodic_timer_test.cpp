@@ -26,11 +26,17 @@ int threadCount() {
     return count;
 }
 
-void waitFor(const std::atomic<int>& value, int atLeast) {
+// Waits until `done` holds, for as long as a loaded machine may keep the timer thread waiting.
+template <typename F>
+void waitUntil(F&& done) {
     const auto giveUp = std::chrono::steady_clock::now() + 10s;
-    while (value.load() < atLeast && std::chrono::steady_clock::now() < giveUp) {
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
         std::this_thread::sleep_for(1ms);
     }
+}
+
+void waitFor(const std::atomic<int>& value, int atLeast) {
+    waitUntil([&] { return value.load() >= atLeast; });
 }
 
 TEST(PeriodicTimer, CallsBackUntilStoppedAndNeverAfter) {
@@ -87,7 +93,8 @@ TEST(PeriodicTimer, StopFromTheCallbackEndsTheThreadAndAllowsARestart) {
             timer.stop();
         }
     }));
-    waitFor(calls, 3);
+    // The third call may be held up between counting and stopping.
+    waitUntil([&] { return calls.load() >= 3 && !timer.running(); });
     std::this_thread::sleep_for(20ms);
     EXPECT_EQ(calls.load(), 3);
     EXPECT_FALSE(timer.running());
