@@ -1,6 +1,7 @@
 // `ozk play` on a private JACK server, heard by a recording client.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -117,20 +118,36 @@ TEST(OzkPlayOnJack, TheRecorderHearsEveryStepInOrderAtTheTempo) {
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().bytes, allNotesOff);
 
-    // A step every 25 ms: the notes come one by one at the tempo, not in bursts. That holds
-    // only while every step was handed over in time and the server kept time; a step handed
-    // over late or a cycle the server woke up late for moves the onsets, and bunches the
-    // messages that waited for it.
+    // A step every 25 ms: the notes come one by one at the tempo, not in bursts. Each onset is
+    // exact while its step was handed over in time and the server ran its cycle on time; then
+    // the mean pace from the first note to the last is checked.
     ASSERT_GE(delivery.maxHandOverMs, 0) << "no delivery report from ozk play --stats";
     const double marginMs = static_cast<double>(platform::kDefaultSenderMarginNs) / 1e6;
-    if (xruns > 0 || delivery.unsettledCycles != 0 || delivery.late != 0 ||
-        delivery.maxHandOverMs > marginMs) {
-        GTEST_SKIP() << "the server or the scheduler lost time, so the pace is not checked: "
-                     << xruns << " xruns reported, " << delivery.unsettledCycles
-                     << " unsettled cycles, " << delivery.late
-                     << " messages late, steps handed over up to " << delivery.maxHandOverMs
-                     << " ms after their moment";
-    }
     const double spanUs = static_cast<double>(noteOns.back().usecs - noteOns.front().usecs);
-    EXPECT_NEAR(spanUs / (noteOns.size() - 1), 25'000.0, 500.0);
+    if (xruns == 0 && delivery.unsettledCycles == 0 && delivery.late == 0 &&
+        delivery.maxHandOverMs <= marginMs) {
+        EXPECT_NEAR(spanUs / (noteOns.size() - 1), 25'000.0, 500.0);
+        return;
+    }
+    // Otherwise the server or the scheduler lost time, and some onsets moved. Each message
+    // placed late, each cycle whose times had not settled and each xrun the server reported (a
+    // late cycle of ours, or of the recorder, which then stamps what it reads by a later cycle)
+    // moves at most one note and the two steps around it; the report misses what was written
+    // after it was taken (the last step). While fewer than half of the steps can have moved,
+    // their median still shows the pace.
+    const long moved = delivery.late + delivery.unsettledCycles + xruns + 1;
+    if (2 * moved >= static_cast<long>(noteOns.size() - 1) / 2) {
+        GTEST_SKIP() << "the server or the scheduler lost too much time to tell the pace: " << xruns
+                     << " xruns reported, " << delivery.unsettledCycles << " unsettled cycles, "
+                     << delivery.late << " messages late, steps handed over up to "
+                     << delivery.maxHandOverMs << " ms after their moment";
+    }
+    std::vector<double> stepsUs;
+    for (std::size_t i = 1; i < noteOns.size(); ++i) {
+        stepsUs.push_back(static_cast<double>(noteOns[i].usecs - noteOns[i - 1].usecs));
+    }
+    std::nth_element(stepsUs.begin(), stepsUs.begin() + stepsUs.size() / 2, stepsUs.end());
+    EXPECT_NEAR(stepsUs[stepsUs.size() / 2], 25'000.0, 500.0)
+        << xruns << " xruns reported, " << delivery.unsettledCycles << " unsettled cycles, "
+        << delivery.late << " messages late";
 }
