@@ -134,11 +134,18 @@ std::unique_ptr<JackServer> JackServer::start(const Options& options, std::strin
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
     removeBrokenMetadataStore();
-    if (serverAnswers("thrumbleworx-test")) {
-        if (error != nullptr) {
-            *error = "a JACK server named thrumbleworx-test is running already (left over?)";
+    // The test run of another work tree on this machine may hold the name for a while.
+    const auto nameFree = Clock::now() + std::chrono::seconds(60);
+    while (serverAnswers("thrumbleworx-test")) {
+        if (Clock::now() >= nameFree) {
+            if (error != nullptr) {
+                *error =
+                    "a JACK server named thrumbleworx-test has been running for a minute "
+                    "(left over?)";
+            }
+            return nullptr;
         }
-        return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     auto server = std::unique_ptr<JackServer>(new JackServer());
     // One fixed name: the library keeps a few server slots per user and takes back the slot of

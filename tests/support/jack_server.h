@@ -45,7 +45,8 @@ public:
         unsigned period = 64;
     };
     // Null (with the reason in `error`) if no server came up within 20 seconds: a loaded
-    // machine may take seconds to start one.
+    // machine may take seconds to start one. A server of the same name (the test run of
+    // another work tree) is waited for up to a minute.
     static std::unique_ptr<JackServer> start(const Options& options, std::string* error = nullptr);
     ~JackServer();
 
