@@ -3,6 +3,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "model/setup_doc.h"
@@ -37,8 +38,13 @@ TEST(NoteListThreads, AReaderAlwaysSeesAWholeChord) {
     });
 
     sample.notes.assign({0});
-    // Go on until the reader has had a fair chance to catch every kind of change.
-    for (std::int32_t k = 1; k < 20000 || (reads.load() < 20000 && k < 5'000'000); ++k) {
+    // Go on until the reader has had a fair chance to catch every kind of change, however
+    // little of the machine it gets.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (std::int32_t k = 1;
+         k < 20000 ||
+         (reads.load() < 20000 && (k % 1024 != 0 || std::chrono::steady_clock::now() < giveUp));
+         ++k) {
         const std::vector<std::int32_t> chord(k % 7 + 1, k);
         switch (k % 3) {
             case 0:

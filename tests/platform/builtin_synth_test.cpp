@@ -26,13 +26,22 @@ protected:
     }
     void TearDown() override { fs::remove_all(lockDir_); }
 
+    // Sends now on the sound's own time line, as the audio thread keeps it: on the real clock
+    // a loaded machine could run ahead of the frames rendered so far and push the message
+    // past the buffers the test looks at.
+    void send(platform::BuiltinSynth& synth, std::uint32_t packed) const {
+        synth.send(packed, 0, streamNs_);
+    }
+
     // Renders in buffers of 256 frames, as an audio driver asks for them.
-    static double rms(platform::BuiltinSynth& synth, int frames) {
+    double rms(platform::BuiltinSynth& synth, int frames) {
         std::vector<float> left(static_cast<std::size_t>(frames));
         std::vector<float> right(left.size());
         for (int done = 0; done < frames; done += 256) {
             const auto at = static_cast<std::size_t>(done);
-            synth.render(left.data() + at, right.data() + at, std::min(256, frames - done));
+            const int n = std::min(256, frames - done);
+            synth.render(left.data() + at, right.data() + at, n, streamNs_);
+            streamNs_ += static_cast<std::int64_t>(n * 1e9 / synth.sampleRate());
         }
         double sum = 0;
         for (std::size_t i = 0; i < left.size(); ++i) {
@@ -43,6 +52,7 @@ protected:
 
     std::string lockDir_;
     platform::BuiltinSynthOptions options_;
+    std::int64_t streamNs_ = 50'000'000'000;
 };
 
 TEST_F(BuiltinSynthTest, ANoteOnMakesSoundAndAllNotesOffEndsIt) {
@@ -52,11 +62,11 @@ TEST_F(BuiltinSynthTest, ANoteOnMakesSoundAndAllNotesOffEndsIt) {
     EXPECT_EQ(synth->soundfont(), "/usr/share/sounds/sf2/TimGM6mb.sf2");
     EXPECT_LT(rms(*synth, 4800), kSilence);
 
-    synth->send(0x00C0);    // program 0 on channel 1
-    synth->send(0x643C90);  // middle C, velocity 100
+    send(*synth, 0x00C0);    // program 0 on channel 1
+    send(*synth, 0x643C90);  // middle C, velocity 100
     EXPECT_GT(rms(*synth, 4800), 1e-3);
 
-    synth->send(0x7BB0);  // all notes off, then let the release ring out
+    send(*synth, 0x7BB0);  // all notes off, then let the release ring out
     rms(*synth, 48000 * 3);
     EXPECT_LT(rms(*synth, 4800), kSilence);
 }
@@ -64,9 +74,9 @@ TEST_F(BuiltinSynthTest, ANoteOnMakesSoundAndAllNotesOffEndsIt) {
 TEST_F(BuiltinSynthTest, DrumChannelAndMalformedMessages) {
     auto synth = platform::BuiltinSynth::create(options_);
     ASSERT_NE(synth, nullptr);
-    synth->send(0x80BC90);  // a data byte above 127 is no message at all
+    send(*synth, 0x80BC90);  // a data byte above 127 is no message at all
     EXPECT_LT(rms(*synth, 2400), kSilence);
-    synth->send(0x7F2499);  // bass drum on channel 10
+    send(*synth, 0x7F2499);  // bass drum on channel 10
     EXPECT_GT(rms(*synth, 2400), 1e-3);
 }
 
@@ -80,7 +90,8 @@ TEST_F(BuiltinSynthTest, AStampedNoteStartsAtItsFrame) {
         const double rate = synth->sampleRate();
         const std::int64_t latency = synth->latencyNs();
         EXPECT_EQ(latency, 1'250'000 + 256 * 1'000'000'000LL / 48000);
-        synth->send(0x7F2499, startNs + afterNs);  // bass drum on channel 10
+        // Bass drum on channel 10, sent at the start of the stream, whatever the real clock says.
+        synth->send(0x7F2499, startNs + afterNs, startNs);
         std::vector<float> left(256), right(256);
         int onset = -1;
         for (int frame = 0; frame < 9600 && onset < 0; frame += 256) {

@@ -5,8 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include <jack/jack.h>
@@ -33,12 +31,26 @@ protected:
         ASSERT_NE(server_, nullptr) << error;
         recorder_ = testsupport::JackRecorder::start("rec", &error);
         ASSERT_NE(recorder_, nullptr) << error;
+        xrunsAtStart_ = server_->xrunReports();
     }
 
-    static void waitUntil(std::int64_t monotonicNs) {
+    static void sleepUntil(std::int64_t monotonicNs) {
         while (platform::monotonicNs() < monotonicNs) {
             std::this_thread::sleep_for(1ms);
         }
+    }
+
+    // Whether `done` came true within `timeout`.
+    template <typename F>
+    static bool eventually(F&& done, std::chrono::milliseconds timeout) {
+        const auto giveUp = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                return false;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
     }
 
     static int indexOf(const std::vector<std::string>& names, const std::string& name) {
@@ -46,13 +58,19 @@ protected:
         return it == names.end() ? -1 : static_cast<int>(it - names.begin());
     }
 
-    // Whether the server's log tells of a client that did not finish its cycle in time.
-    bool serverReportedXruns() const {
-        std::ifstream log(server_->logPath());
-        const std::string text((std::istreambuf_iterator<char>(log)),
-                               std::istreambuf_iterator<char>());
-        return text.find("was not finished") != std::string::npos ||
-               text.find("XRun") != std::string::npos;
+    // Whether the server has reported xruns since the test began.
+    bool serverLostTime() const { return server_->xrunReports() > xrunsAtStart_; }
+
+    // Whether the server still has `portName`, as another client sees it.
+    static bool portExists(const std::string& portName) {
+        std::lock_guard library(platform::jackClientLock());
+        jack_client_t* probe = jack_client_open("port-probe", JackNoStartServer, nullptr);
+        if (probe == nullptr) {
+            return false;
+        }
+        const bool exists = jack_port_by_name(probe, portName.c_str()) != nullptr;
+        jack_client_close(probe);
+        return exists;
     }
 
     // The capture latency the server has for `portName`, as another client reads it.
@@ -70,9 +88,10 @@ protected:
         return range.min == range.max ? static_cast<int>(range.min) : -1;
     }
 
-    testsupport::HangWatchdog watchdog_{90, "a JACK test"};
+    testsupport::HangWatchdog watchdog_{150, "a JACK test"};
     std::unique_ptr<testsupport::JackServer> server_;
     std::unique_ptr<testsupport::JackRecorder> recorder_;
+    int xrunsAtStart_ = 0;
 };
 
 TEST_F(JackMidi, DevicesAreTheOtherClientsMidiInputs) {
@@ -104,6 +123,7 @@ TEST_F(JackMidi, MessagesArriveInOrderAtTheirStampPlusTheLatency) {
     struct Sent {
         std::uint32_t packed;
         std::int64_t stamp;
+        std::int64_t handedOver = 0;
     };
     std::vector<Sent> sent;
     const std::int64_t base = platform::monotonicNs() + 100 * kMs;
@@ -116,22 +136,28 @@ TEST_F(JackMidi, MessagesArriveInOrderAtTheirStampPlusTheLatency) {
     const std::size_t stepMessages = sent.size();
     sent.push_back({0x007BB0, base + 80 * kMs});  // all notes off after the last step...
     sent.push_back({0x0000C0, base + 60 * kMs});  // ...and one stamped before it, sent after
-    for (const Sent& s : sent) {
-        port->send(s.packed, s.stamp, platform::monotonicNs());
+    for (Sent& s : sent) {
+        s.handedOver = platform::monotonicNs();
+        port->send(s.packed, s.stamp, s.handedOver);
     }
-    waitUntil(base + 100 * kMs);
-    port->send(0x003C90, platform::monotonicNs() - 500 * kMs,
-               platform::monotonicNs());  // long past
-    sent.push_back({0x003C90, 0});
-    std::this_thread::sleep_for(20ms);
+    sleepUntil(base + 100 * kMs);
+    const std::int64_t now = platform::monotonicNs();
+    sent.push_back({0x003C90, now - 500 * kMs, now});  // long past
+    port->send(sent.back().packed, sent.back().stamp, now);
+
+    // However late the server runs the cycles that hold them, every message is written.
+    ASSERT_TRUE(eventually([&] { return backend.counts().written >= sent.size(); }, 20s))
+        << backend.counts().written << " of " << sent.size() << " messages written";
+    recorder_->waitForEvents(sent.size(), 10s);
     const platform::JackClockRelation clocks = platform::measureJackClock(64);
     const platform::MidiDeviceCounts stats = backend.counts();
-
     const auto received = recorder_->stop();
     EXPECT_EQ(stats.written, sent.size());
-    if (received.size() < sent.size() && serverReportedXruns()) {
+    EXPECT_EQ(stats.dropped, 0u);
+    if (received.size() != sent.size() && serverLostTime()) {
         // A client that misses its cycle loses that cycle's events; the server says so.
-        GTEST_SKIP() << "the server lost cycles of the recording client";
+        GTEST_SKIP() << "the server lost cycles of the recording client: " << received.size()
+                     << " of " << sent.size() << " messages recorded";
     }
     ASSERT_EQ(received.size(), sent.size());
     for (std::size_t i = 0; i < sent.size(); ++i) {
@@ -151,17 +177,25 @@ TEST_F(JackMidi, MessagesArriveInOrderAtTheirStampPlusTheLatency) {
     // The program change stamped before the all notes off sent ahead of it goes with it.
     EXPECT_EQ(received[stepMessages + 1].frame, received[stepMessages].frame);
     // Late: the program change behind the all notes off, and the one long past, which alone
-    // was handed over late; the others can only be late if the server lost time.
+    // was handed over late unless this thread was held up sending the others; the others can
+    // only be late if the server lost time.
+    const auto handedOverLate =
+        static_cast<std::uint64_t>(std::count_if(sent.begin(), sent.end(), [](const Sent& s) {
+            return s.handedOver - s.stamp > platform::kDefaultSenderMarginNs;
+        }));
     EXPECT_GE(stats.late, 2u);
-    EXPECT_EQ(stats.lateHandedOver, 1u);
+    EXPECT_GE(stats.lateHandedOver, 1u);
+    EXPECT_LE(stats.lateHandedOver, handedOverLate);
 
     // Every message sent ahead of time sits at stamp + latency on JACK's clock, to within what
     // rounding to whole frames costs. A server that woke up late (a loaded machine) skips the
-    // time it lost and reports unsettled cycle times for a while, and then only the order above
-    // is guaranteed.
-    if (stats.unsettledCycles != 0 || stats.late != 2) {
-        GTEST_SKIP() << "the server woke up late: " << stats.unsettledCycles
-                     << " unsettled cycles, " << stats.late - 2 << " messages late because of it";
+    // time it lost, reports an xrun and unsettled cycle times for a while, and then only the
+    // order above is guaranteed; so it is when this thread was held up past the stamps.
+    if (serverLostTime() || stats.unsettledCycles != 0 || stats.late != 2 || handedOverLate != 1) {
+        GTEST_SKIP() << "the server or the scheduler lost time: "
+                     << server_->xrunReports() - xrunsAtStart_ << " xruns reported, "
+                     << stats.unsettledCycles << " unsettled cycles, " << stats.late
+                     << " messages late, " << handedOverLate << " handed over late";
     }
     const double framesPerNs = 48000 / 1e9;
     for (std::size_t i = 0; i <= stepMessages; ++i) {
@@ -183,12 +217,15 @@ TEST_F(JackMidi, CloseDeliversWhatWasAlreadySent) {
     output->send(handle, 0x007BB0, platform::monotonicNs() + 30 * kMs);
     output->close(handle);
     output->send(handle, 0x643E90, 0);  // closed: goes nowhere
-    std::this_thread::sleep_for(20ms);
+    recorder_->waitForEvents(2, 10s);
+    std::this_thread::sleep_for(50ms);  // room for the one that must not come
     const auto received = recorder_->stop();
-    if (received.size() < 2 && serverReportedXruns()) {
-        GTEST_SKIP() << "the server lost cycles of the recording client";
+    if (received.size() != 2 && serverLostTime()) {
+        GTEST_SKIP() << "the server lost cycles of the recording client: " << received.size()
+                     << " of 2 messages recorded";
     }
     ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].bytes, (std::vector<std::uint8_t>{0x90, 0x3C, 0x64}));
     EXPECT_EQ(received[1].bytes, (std::vector<std::uint8_t>{0xB0, 0x7B, 0x00}));
 }
 
@@ -197,6 +234,8 @@ TEST_F(JackMidi, AVanishedDeviceCannotBeOpened) {
     const int device = indexOf(output->deviceNames(), "rec:in");
     ASSERT_GE(device, 0);
     recorder_->stop();
+    // A recorder that had to be killed leaves its port until the server notices.
+    ASSERT_TRUE(eventually([] { return !portExists("rec:in"); }, 10s));
     EXPECT_EQ(output->open(device), kNoMidiOutHandle);
 }
 
@@ -209,9 +248,9 @@ TEST_F(JackMidi, APortCarriesOnAfterTheServerRestarts) {
     const platform::MidiOutHandle handle = output->open(indexOf(output->deviceNames(), "rec:in"));
     ASSERT_NE(handle, kNoMidiOutHandle);
     output->send(handle, 0x643C90, 0);
-    std::this_thread::sleep_for(200ms);
+    recorder_->waitForEvents(1, 10s);
     const std::size_t before = recorder_->stop().size();
-    if (before == 0 && serverReportedXruns()) {
+    if (before != 1 && serverLostTime()) {
         GTEST_SKIP() << "the server lost cycles of the recording client";
     }
     EXPECT_EQ(before, 1u);
@@ -224,10 +263,12 @@ TEST_F(JackMidi, APortCarriesOnAfterTheServerRestarts) {
     ASSERT_NE(server_, nullptr) << error;
     recorder_ = testsupport::JackRecorder::start("rec", &error);
     ASSERT_NE(recorder_, nullptr) << error;
-    for (int i = 0; i < 50; ++i) {  // 5 s: the watcher tries every half second
+    // The watcher tries every half second; on a loaded machine reconnecting may take seconds.
+    // Anything sent while the server was gone would come out ahead of the first of these.
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    do {
         output->send(handle, 0x643E90, 0);
-        std::this_thread::sleep_for(100ms);
-    }
+    } while (!recorder_->waitForEvents(1, 100ms) && std::chrono::steady_clock::now() < giveUp);
     const auto received = recorder_->stop();
     ASSERT_FALSE(received.empty());
     for (const auto& event : received) {

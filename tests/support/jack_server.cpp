@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -133,11 +134,18 @@ std::unique_ptr<JackServer> JackServer::start(const Options& options, std::strin
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
     removeBrokenMetadataStore();
-    if (serverAnswers("thrumbleworx-test")) {
-        if (error != nullptr) {
-            *error = "a JACK server named thrumbleworx-test is running already (left over?)";
+    // The test run of another work tree on this machine may hold the name for a while.
+    const auto nameFree = Clock::now() + std::chrono::seconds(60);
+    while (serverAnswers("thrumbleworx-test")) {
+        if (Clock::now() >= nameFree) {
+            if (error != nullptr) {
+                *error =
+                    "a JACK server named thrumbleworx-test has been running for a minute "
+                    "(left over?)";
+            }
+            return nullptr;
         }
-        return nullptr;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     auto server = std::unique_ptr<JackServer>(new JackServer());
     // One fixed name: the library keeps a few server slots per user and takes back the slot of
@@ -162,7 +170,7 @@ std::unique_ptr<JackServer> JackServer::start(const Options& options, std::strin
         if (!server->process_) {
             break;
         }
-        const auto giveUp = Clock::now() + std::chrono::seconds(10);
+        const auto giveUp = Clock::now() + std::chrono::seconds(20);
         while (Clock::now() < giveUp && !server->process_->exited()) {
             if (serverAnswers(server->name_)) {
                 server->realtime_ = realtime;
@@ -184,6 +192,18 @@ std::unique_ptr<JackServer> JackServer::start(const Options& options, std::strin
         *error = "jackd did not start: " + text.str();
     }
     return nullptr;
+}
+
+int JackServer::xrunReports() const {
+    // The dummy driver writes "JackTimedDriver::Process XRun = ..." when it woke up late, and
+    // the engine "JackEngine::XRun: client = NAME was not finished" for each late client.
+    std::ifstream log(logPath_);
+    int count = 0;
+    std::string line;
+    while (std::getline(log, line)) {
+        count += line.find("XRun") != std::string::npos ? 1 : 0;
+    }
+    return count;
 }
 
 JackServer::~JackServer() {
@@ -249,12 +269,15 @@ JackRecorder::~JackRecorder() {
     std::remove(outputPath_.c_str());
 }
 
-std::vector<RecordedEvent> JackRecorder::stop() {
-    process_->stop();
-    std::vector<RecordedEvent> events;
+std::vector<RecordedEvent> JackRecorder::recorded() const {
     std::ifstream in(outputPath_);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A line still being written is left for the next reading.
+    text.erase(text.find_last_of('\n') + 1);
+    std::istringstream lines(text);
+    std::vector<RecordedEvent> events;
     std::string line;
-    while (std::getline(in, line)) {
+    while (std::getline(lines, line)) {
         if (line.empty() || line[0] == '#') {
             continue;
         }
@@ -270,6 +293,25 @@ std::vector<RecordedEvent> JackRecorder::stop() {
         events.push_back(std::move(event));
     }
     return events;
+}
+
+bool JackRecorder::waitUntil(const std::function<bool(const std::vector<RecordedEvent>&)>& done,
+                             std::chrono::milliseconds timeout) const {
+    const auto giveUp = Clock::now() + timeout;
+    for (;;) {
+        if (done(recorded())) {
+            return true;
+        }
+        if (Clock::now() >= giveUp) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+std::vector<RecordedEvent> JackRecorder::stop() {
+    process_->stop();
+    return recorded();
 }
 
 }  // namespace testsupport

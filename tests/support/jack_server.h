@@ -2,7 +2,9 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,13 +44,21 @@ public:
         unsigned rate = 48000;
         unsigned period = 64;
     };
-    // Null (with the reason in `error`) if no server came up within 10 seconds.
+    // Null (with the reason in `error`) if no server came up within 20 seconds: a loaded
+    // machine may take seconds to start one. A server of the same name (the test run of
+    // another work tree) is waited for up to a minute.
     static std::unique_ptr<JackServer> start(const Options& options, std::string* error = nullptr);
     ~JackServer();
 
     const std::string& name() const { return name_; }
     bool realtime() const { return realtime_; }
     const std::string& logPath() const { return logPath_; }
+    // How many times the server has reported, since it started, that it did not keep up: its
+    // driver woke up after a cycle was due and skipped the time it had lost, or a client had
+    // not finished its cycle when the next one began (what that client read or wrote in it may
+    // be lost). A test reads it before and after what it checks: a higher count means the
+    // server, not our code, lost time or cycles in between.
+    int xrunReports() const;
 
 private:
     JackServer() = default;
@@ -75,6 +85,15 @@ public:
                                                std::string* error = nullptr);
     ~JackRecorder();
     std::string portName() const { return clientName_ + ":in"; }
+    // What it has recorded so far.
+    std::vector<RecordedEvent> recorded() const;
+    // Waits until `done` holds for what it has recorded, or `timeout` has passed; returns
+    // whether it held. A server that lost cycles may have dropped some events altogether.
+    bool waitUntil(const std::function<bool(const std::vector<RecordedEvent>&)>& done,
+                   std::chrono::milliseconds timeout) const;
+    bool waitForEvents(std::size_t count, std::chrono::milliseconds timeout) const {
+        return waitUntil([count](const auto& events) { return events.size() >= count; }, timeout);
+    }
     // Stops it and returns everything it recorded.
     std::vector<RecordedEvent> stop();
 

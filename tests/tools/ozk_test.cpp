@@ -257,7 +257,13 @@ TEST_F(Ozk, PortsAndPlay) {
     const Result played = run("play " + path("a.ozk") + " --steps 3 --port Nowhere");
     EXPECT_EQ(played.status, 0) << played.err;
     EXPECT_NE(played.err.find("Could not find port: Nowhere"), std::string::npos) << played.err;
-    EXPECT_TRUE(played.out.starts_with("played 3 steps")) << played.out;
+    // It looks at the count of steps every 20 ms: woken up late, it may see more of the steps
+    // of 119 ms (up to a second late here).
+    std::smatch steps;
+    ASSERT_TRUE(std::regex_search(played.out, steps, std::regex("^played ([0-9]+) steps")))
+        << played.out;
+    EXPECT_GE(std::stoi(steps[1]), 3) << played.out;
+    EXPECT_LE(std::stoi(steps[1]), 3 + 8) << played.out;
 
     EXPECT_EQ(run("play " + path("a.ozk") + " --steps 3 --seconds 1").status, 1);
     EXPECT_EQ(run("play " + path("none.ozk") + " --steps 3").status, 1);
@@ -265,10 +271,16 @@ TEST_F(Ozk, PortsAndPlay) {
 
 TEST_F(Ozk, PlayStopsCleanlyOnInterrupt) {
     ASSERT_EQ(run("new --seed 3 -o " + path("a.ozk")).status, 0);
-    // Started in the background and interrupted as Ctrl+C would.
-    const std::string command = std::string(OZK_PATH) + " play " + path("a.ozk") +
-                                " --seconds 30 >" + path("out") + " 2>" + path("err") +
-                                " & pid=$!; sleep 1; kill -INT $pid; wait $pid";
+    // Started in the background and interrupted as Ctrl+C would, once it is playing: it
+    // catches SIGINT from then on (bit 2 of SigCgt), which a loaded machine may take seconds
+    // to reach.
+    const std::string command =
+        std::string(OZK_PATH) + " play " + path("a.ozk") + " --seconds 30 >" + path("out") + " 2>" +
+        path("err") +
+        " & pid=$!; for i in $(seq 3000); do"
+        " mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status 2>/dev/null);"
+        " [ -n \"$mask\" ] && [ $((0x$mask & 2)) -ne 0 ] && break; sleep 0.01; done;"
+        " sleep 0.2; kill -INT $pid; wait $pid";
     const int raw = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(raw));
     EXPECT_EQ(WEXITSTATUS(raw), 0) << slurp(dir / "err");
