@@ -257,7 +257,7 @@ TEST_F(Ozk, PortsAndPlay) {
     const Result played = run("play " + path("a.ozk") + " --steps 3 --port Nowhere");
     EXPECT_EQ(played.status, 0) << played.err;
     EXPECT_NE(played.err.find("Could not find port: Nowhere"), std::string::npos) << played.err;
-    // It looks at the count of steps every 20 ms: woken up late, it may see more of the steps
+    // It wakes when the last of the steps is due: woken up late, it may see more of the steps
     // of 119 ms (up to a second late here).
     std::smatch steps;
     ASSERT_TRUE(std::regex_search(played.out, steps, std::regex("^played ([0-9]+) steps")))
@@ -271,14 +271,14 @@ TEST_F(Ozk, PortsAndPlay) {
 
 TEST_F(Ozk, PlayStopsCleanlyOnInterrupt) {
     ASSERT_EQ(run("new --seed 3 -o " + path("a.ozk")).status, 0);
-    // Started in the background and interrupted as Ctrl+C would, once it is playing: it
-    // catches SIGINT from then on (bit 2 of SigCgt), which a loaded machine may take seconds
-    // to reach.
+    // Started in the background and interrupted as Ctrl+C would, once it takes the signal
+    // itself: from then on SIGINT is blocked for its threads (bit 2 of SigBlk) and waited for
+    // by its main loop; a loaded machine may take seconds to get there.
     const std::string command =
         std::string(OZK_PATH) + " play " + path("a.ozk") + " --seconds 30 >" + path("out") + " 2>" +
         path("err") +
         " & pid=$!; for i in $(seq 3000); do"
-        " mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$pid/status 2>/dev/null);"
+        " mask=$(sed -n 's/^SigBlk:[[:space:]]*//p' /proc/$pid/status 2>/dev/null);"
         " [ -n \"$mask\" ] && [ $((0x$mask & 2)) -ne 0 ] && break; sleep 0.01; done;"
         " sleep 0.2; kill -INT $pid; wait $pid";
     const int raw = std::system(command.c_str());
