@@ -12,8 +12,8 @@ For each period it starts a private JACK server on the dummy driver (48 kHz) and
            and wake-ups per second of each program while it plays;
   copies   1, 4, 16 ... copies of each program on one server (period --copies-period), each
            on a channel of its own: CPU summed and per copy, RSS per copy;
-  synth    the built-in synth's audio onsets (claves on every step, recorded with jack_rec)
-           against the fitted grid on the frame axis;
+  synth    the built-in synth's audio onsets (claves on every step, recorded with
+           build/bench/jack_audio_capture) against the fitted grid on JACK's clock;
   wakeups  context switches per second of all threads of a copy that has the engine open but
            is not playing (build/bench/idle_wakeups) and of `ozk play` while it plays.
 
@@ -36,7 +36,6 @@ import subprocess
 import sys
 import tempfile
 import time
-import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from jack_bench import RATE, fit, percentile  # noqa: E402
@@ -138,11 +137,13 @@ class Sample:
     def __init__(self, procs):
         self.procs = procs
         self.t0 = time.time()
+        self.mono0 = time.clock_gettime_ns(time.CLOCK_MONOTONIC_RAW) // 1000  # JACK's clock
         self.cpu0 = [cpu_seconds(p.pid) for p in procs]
         self.ctx0 = [context_switches(p.pid) for p in procs]
 
     def finish(self):
         wall = time.time() - self.t0
+        self.mono1 = time.clock_gettime_ns(time.CLOCK_MONOTONIC_RAW) // 1000
         out = []
         for p, c0, x0 in zip(self.procs, self.cpu0, self.ctx0):
             c1, x1, rss = cpu_seconds(p.pid), context_switches(p.pid), peak_rss_mb(p.pid)
@@ -200,6 +201,13 @@ class Server:
                 return
             time.sleep(0.2)
         raise Failure(f"could not connect {source} to {dest}")
+
+    def wait_connections(self, port, count, seconds=20):
+        """Until `count` ports are connected to `port`."""
+        def connected():
+            lines = self.run(["jack_lsp", "-c", port]).stdout.splitlines()
+            return sum(line.startswith((" ", "\t")) for line in lines) >= count
+        self.wait_for(connected, seconds, f"{count} connections to {port}")
 
     def log_size(self):
         return os.path.getsize(self.log_path)
@@ -265,12 +273,16 @@ def analyse(events, nominal_step_us):
     a, b = fit(index, us)
     dev = [u - (a + b * i) for i, u in zip(index, us)]
     absdev = sorted(abs(d) for d in dev)
+    # The same steps on the frame axis, the grid of a program that counts frames.
+    fa, fb = fit(index, frames)
+    frame_dev = sorted(abs(f - (fa + fb * i)) * US_PER_FRAME for i, f in zip(index, frames))
     # The dummy driver's frames against JACK's clock: microseconds per frame, as fitted.
     _, us_per_frame = fit(frames, us)
     return {
         "steps": len(onsets),
         "missing": index[-1] + 1 - len(set(index)),
         "p": [percentile(absdev, q) for q in (50, 99, 99.9, 100)],
+        "frames_p99": percentile(frame_dev, 99),
         "off": sum(d > US_PER_FRAME for d in absdev),
         "late": sum(d > US_PER_FRAME for d in dev),
         "drift_ppm": (US_PER_FRAME / us_per_frame - 1) * 1e6,
@@ -409,13 +421,14 @@ def copies(children, server, tools, work, counts, seconds, have_x42):
                 else:
                     procs.append(start_x42(children, server, f"x42seq{i}", channel,
                                            "rec_copies:in"))
+            server.wait_connections("rec_copies:in", n)
             time.sleep(WARM_UP)
             sample = Sample(procs)
             time.sleep(seconds)
             measured = sample.finish()
             children.stop(procs + [rec])
             per_channel = {}
-            for e in step_onsets_by_channel(read_note_ons(rec_path)):
+            for e in step_onsets_by_channel(read_note_ons(rec_path), sample.mono0, sample.mono1):
                 per_channel[e] = per_channel.get(e, 0) + 1
             heard = [per_channel.get(i % 16, 0) for i in range(n)]
             cpus = [m["cpu"] for m in measured if m["cpu"] is not None]
@@ -427,11 +440,11 @@ def copies(children, server, tools, work, counts, seconds, have_x42):
     return rows
 
 
-def step_onsets_by_channel(events):
-    """The channel of each note-on that starts a step, per channel."""
+def step_onsets_by_channel(events, t0, t1):
+    """The channel of each note-on that starts a step between t0 and t1 on JACK's clock."""
     out = []
     for ch in sorted({e[2] for e in events}):
-        out += [ch] * len(step_onsets([e for e in events if e[2] == ch]))
+        out += [ch] * sum(t0 <= e[1] < t1 for e in step_onsets([e for e in events if e[2] == ch]))
     return out
 
 
@@ -446,30 +459,46 @@ def synth(children, server, tools, work, load, seconds):
         raise Failure(f"ozk build failed: {r.stderr.strip()}")
     play = children.start([tools["ozk"], "play", setup, "--seconds", f"{seconds + 4:g}"],
                           env=server.env)
+    raw = os.path.join(work, f"synth-{tag}.f32")
+    table_path = os.path.join(work, f"synth-{tag}.cycles")
     try:
         server.wait_ports(["thrumbleworx-synth:left"], 15)
-        wav = os.path.join(work, f"synth-{tag}.wav")
-        for _ in range(3):
-            r = server.run(["jack_rec", "-f", wav, "-d", f"{seconds:g}", "-b", "16",
-                            "thrumbleworx-synth:left"], timeout=seconds + 20)
+        for _ in range(3):  # a port just registered sometimes refuses its first connection
+            r = server.run([tools["audio_capture"], "--name", "synthrec", "--port",
+                            "thrumbleworx-synth:left", "--seconds", f"{seconds:g}", "--samples",
+                            raw, "--cycles", table_path], timeout=seconds + 20)
             if r.returncode == 0:
                 break
             time.sleep(0.2)
         else:
-            raise Failure("jack_rec could not record the synth")
+            raise Failure(f"jack_audio_capture could not record the synth: {r.stderr.strip()}")
     finally:
         children.stop([play] + spin)
-    with wave.open(wav) as w:
-        data = array.array("h", w.readframes(w.getnframes()))
+    data = array.array("f")
+    with open(raw, "rb") as f:
+        data.frombytes(f.read())
+    cycles = []
+    with open(table_path) as f:
+        for line in f:
+            frame, usecs, first = line.split()
+            cycles.append((int(first), int(usecs)))
     peak = max((abs(x) for x in data), default=0)
     found = synth_timing.onsets(data, peak / 8, int(0.04 * RATE))
     if len(found) < 10:
         return None
-    n = list(range(len(found)))
-    a, b = fit(n, found)
-    dev = sorted(abs(y - (a + b * x)) for x, y in zip(n, found))
-    return {"onsets": len(found), "p": [percentile(dev, q) for q in (50, 99, 99.9, 100)],
-            "off": sum(d > 1 for d in dev)}
+    # Each onset on JACK's clock: its cycle's start plus the frames into the cycle.
+    usecs, c = [], 0
+    for k in found:
+        while c + 1 < len(cycles) and cycles[c + 1][0] <= k:
+            c += 1
+        usecs.append(cycles[c][1] + (k - cycles[c][0]) * US_PER_FRAME)
+    step_us = 60e6 / 120.0 / 4
+    index = [round((u - usecs[0]) / step_us) for u in usecs]
+    a, b = fit(index, usecs)
+    dev = sorted(abs(u - (a + b * i)) for i, u in zip(index, usecs))
+    return {"onsets": len(found), "missing": index[-1] + 1 - len(set(index)),
+            "p": [percentile(dev, q) for q in (50, 99, 99.9, 100)],
+            "off": sum(d > US_PER_FRAME for d in dev)}
 
 
 def stopped_wakeups(children, server, tools, seconds):
@@ -511,6 +540,7 @@ def find_tools(args):
         "ozk": args.ozk or os.path.join(args.build, "tools/ozk/ozk"),
         "recorder": os.path.join(args.build, "tests/platform/support/jack_midi_recorder"),
         "idle_wakeups": args.idle_wakeups or os.path.join(args.build, "bench/idle_wakeups"),
+        "audio_capture": os.path.join(args.build, "bench/jack_audio_capture"),
     }
     problems = []
     for key, path in tools.items():
@@ -519,8 +549,7 @@ def find_tools(args):
                             f"`cmake --build {args.build}`)" + (" or pass --ozk" if key == "ozk"
                                                                else ""))
     for prog, package in (("jackd", "jackd2"), ("jack_lsp", "jackd2 (jack-example-tools)"),
-                          ("jack_connect", "jackd2 (jack-example-tools)"),
-                          ("jack_rec", "jackd2 (jack-example-tools)")):
+                          ("jack_connect", "jackd2 (jack-example-tools)")):
         if shutil.which(prog) is None:
             problems.append(f"{prog} is missing: apt-get install {package}")
     have_x42 = shutil.which(X42) is not None
@@ -597,9 +626,10 @@ def main():
                     for name, r, m in rows:
                         timing_rows.append([
                             period, load, name,
-                            *(["-"] * 6 if r is None else
+                            *(["-"] * 7 if r is None else
                               [r["steps"], r["missing"]] + [us_fr(x) for x in r["p"]]),
                             "-" if r is None else f"{r['off']} ({r['late']})",
+                            "-" if r is None else us_fr(r["frames_p99"]),
                             "-" if r is None else f"{r['drift_ppm']:+.0f}",
                             f"{driver}/{clients}",
                             num(m["cpu"], ".2f"), num(m["rss"], ".1f"), num(m["wakeups"], ".0f")])
@@ -612,9 +642,8 @@ def main():
                 if "synth" in sections:
                     r = synth(children, server, tools, work, load, args.seconds)
                     synth_rows.append([period, load] + (
-                        ["-"] * 6 if r is None else
-                        [r["onsets"]] + [f"{x:.1f} ({x * US_PER_FRAME:.0f})" for x in r["p"]]
-                        + [r["off"]]))
+                        ["-"] * 7 if r is None else
+                        [r["onsets"], r["missing"]] + [us_fr(x) for x in r["p"]] + [r["off"]]))
             if "wakeups" in sections:
                 m = stopped_wakeups(children, server, tools, args.seconds)
                 wake_rows.append([period, "engine open, stopped (idle_wakeups)",
@@ -639,25 +668,27 @@ def main():
         signal.signal(signal.SIGINT, signal.SIG_DFL)
 
     if timing_rows:
-        table("Step timing: each step's first note-on against the fitted grid on JACK's clock, "
-              "us (frames); >1fr: onsets more than one frame off (of them late); drift: the "
-              "dummy driver's frames against JACK's clock, ppm; xruns: the server's own / "
-              "clients not finished; CPU % of one core; peak RSS MB; wake-ups per second",
+        table("Step timing: each step's first note-on against the grid fitted on JACK's clock, "
+              "us (frames)\n>1fr: onsets more than one frame off (of them late); p99 fr-axis: "
+              "the same on the frame axis; drift: the dummy\ndriver's frames against JACK's "
+              "clock, ppm; xruns: the server's own / clients not finished; CPU % of one core; "
+              "peak RSS MB",
               ["period", "load", "prog", "steps", "miss", "p50", "p99", "p99.9", "max", ">1fr",
-               "drift", "xruns", "CPU%", "RSS", "wake/s"], timing_rows)
+               "p99 fr-axis", "drift", "xruns", "CPU%", "RSS", "wake/s"], timing_rows)
         print("\nozk play --stats (the last line of each timing run):")
         print("\n".join(stats))
     if copy_rows:
         table(f"Copies playing on one server at {args.copies_period} frames, idle: CPU % of one "
-              "core summed, per copy (mean, max), peak RSS per copy MB, steps heard per copy "
-              "(min-max)",
+              "core summed and per copy (mean, max),\npeak RSS per copy MB, steps heard per copy "
+              "(min-max) in the measured interval",
               ["prog", "copies", "CPU% sum", "per copy", "max", "RSS", "steps heard"],
               [[p, n, num(s, ".2f"), num(mean, ".2f"), num(mx, ".2f"), num(rss, ".1f"),
                 f"{lo}-{hi}"] for p, n, s, mean, mx, rss, lo, hi, _ in copy_rows])
     if synth_rows:
-        table("The built-in synth's onsets (claves, 120 BPM) against the fitted grid on the "
-              "frame axis, frames (us); >1fr: onsets more than one frame off",
-              ["period", "load", "onsets", "p50", "p99", "p99.9", "max", ">1fr"], synth_rows)
+        table("The built-in synth's audio onsets (claves, 120 BPM) against the fitted grid on "
+              "JACK's clock, us (frames)",
+              ["period", "load", "onsets", "miss", "p50", "p99", "p99.9", "max", ">1fr"],
+              synth_rows)
     if wake_rows:
         table("Wake-ups per second (context switches of all threads), idle machine",
               ["period", "process", "wake/s"], sorted(wake_rows, key=lambda r: r[0]))
