@@ -164,7 +164,10 @@ class Server:
 
     def __init__(self, children, period, work, env):
         self.period = period
-        self.name = f"thrumbleworx-compare-{os.getpid()}-{period}"
+        # One name per period, the same in every run: the JACK library keeps a registry of server
+        # names in /dev/shm with room for a few only, and a server that was stopped does not
+        # always give its place back, so new names in every run soon fill it.
+        self.name = f"thrumbleworx-compare-{period}"
         self.env = dict(env, JACK_DEFAULT_SERVER=self.name)
         self.log_path = os.path.join(work, f"jackd-{period}.log")
         self.proc = children.start(

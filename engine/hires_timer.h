@@ -12,10 +12,10 @@
 // (x × 0.1, rounded half up, three times, then × 1000): 2,394,567 becomes 2,395,000.
 std::int32_t roundTicksPerMs(std::int64_t k);
 
-// The engine's clock and its periodic tick. The clock counts milliseconds from the processor's
-// time-stamp counter, scaled by a calibration made once, or from the performance counter when
-// the "Use High-Res Timer" setting is off or the processor has no such counter. Readings are
-// compared as 32-bit differences, so the wrap after 49.7 days does no harm.
+// The engine's clock and what drives its steps (the tick source). The clock counts milliseconds
+// from the processor's time-stamp counter, scaled by a calibration made once, or from the
+// performance counter when the "Use High-Res Timer" setting is off or the processor has no such
+// counter. Readings are compared as 32-bit differences, so the wrap after 49.7 days does no harm.
 class CHiResTimer {
 public:
     // Calibrates at once: about 100 ms of busy waiting at raised priority.

@@ -124,10 +124,10 @@ void CPlayEngine::togglePlayback() {
 }
 
 void CPlayEngine::playStep() {
-    playStepOn(nullptr);
+    playStepOn(nullptr, false);
 }
 
-void CPlayEngine::playStepOn(platform::CycleWriter* out) {
+void CPlayEngine::playStepOn(platform::CycleWriter* out, bool stale) {
     const std::int64_t stamp = stepStampNs_.load(std::memory_order_relaxed);
     // A damaged setup never makes the clock read outside the 8 measures and 16 samples.
     const int storedMeasure = loadShared(setup_.playMeasure);
@@ -143,6 +143,8 @@ void CPlayEngine::playStepOn(platform::CycleWriter* out) {
     const CMeasure& measure = setup_.measures[m];
     const CSample& sample = measure.samples[s];
     const bool sounding = loadShared(setup_.mute) == 0 && loadShared(sample.on) == 1;
+    // A stale step ends notes as every step does, but starts none.
+    const bool starts = sounding && !stale;
     const bool polyphonic = loadShared(setup_.polyphonic) != 0;
     bool statusChanged = false;
 
@@ -186,7 +188,7 @@ void CPlayEngine::playStepOn(platform::CycleWriter* out) {
         const double scaled = static_cast<double>(volume) * static_cast<double>(0.01f) * base;
         const int velocity = static_cast<int>(std::clamp(std::trunc(scaled), 0.0, 127.0));
         base = velocity;
-        if (sounding) {
+        if (starts) {
             emit(channelStatus(NOTE_ON), dataByte(key), 0, stamp, out);
             if (program != -1) {
                 emit(channelStatus(PROGRAM), dataByte(program), 0, stamp, out);
@@ -201,7 +203,7 @@ void CPlayEngine::playStepOn(platform::CycleWriter* out) {
         }
     }
     // The status field shows the list once per step, after both changes to it.
-    statusChanged = statusChanged || sounding;
+    statusChanged = statusChanged || starts;
     if (statusChanged) {
         // The window thread formats the text; the step only leaves the numbers.
         heldSnapshot_.publish(heldNotes);

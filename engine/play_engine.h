@@ -51,6 +51,10 @@ public:
     void stopTimeBase();
     void tempoChanged();
     void tick();
+    // A step found more than kStaleStepNs late (the port was being changed, the machine or the
+    // audio server stalled) moves the play position on and ends the notes whose time is up, but
+    // starts none: they would all sound at once, out of time.
+    static constexpr std::int64_t kStaleStepNs = 100'000'000;
     std::int64_t playStepsDueBefore(std::int64_t untilNs, platform::CycleWriter* out) override;
     platform::MidiOutHandle stepPort() const override;
     // Milliseconds per step at `bpm` beats per minute (a step is a sixteenth note).
@@ -102,7 +106,7 @@ private:
     // A step's message: to the device's cycle when it runs the steps, else to the port.
     void emit(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int64_t stampNs,
               platform::CycleWriter* out);
-    void playStepOn(platform::CycleWriter* out);
+    void playStepOn(platform::CycleWriter* out, bool stale);
     void postFromStep(int message, std::intptr_t first, std::intptr_t second);
     void anchorTimeBase();
 
@@ -112,8 +116,8 @@ private:
     platform::MidiOutput& midi_;
     CHiResTimer& timer_;
 
-    // Time base. period, startTime and stepNumber belong to whichever thread drives the steps:
-    // the window thread before the ticks start, the timer thread while they run.
+    // Time base. period, the start and stepNumber belong to whichever thread drives the steps:
+    // the window thread before the tick source starts, the tick source's thread while it runs.
     double period_ = 0.0;
     std::atomic<double> newPeriod_{0.0};
     std::atomic<bool> tempoPending_{false};

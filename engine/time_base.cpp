@@ -62,7 +62,7 @@ void CPlayEngine::tick() {
     ++stepNumber_;
     if (pending && tempoPending_.exchange(false, std::memory_order_acq_rel)) {
         // Steps are due at whole multiples of the new period from now on. The time base is
-        // anchored again in place: `playing` stays set and the timer thread goes on.
+        // anchored again in place: `playing` stays set and the ticks go on.
         period_ = newPeriod_.load(std::memory_order_relaxed);
         stepNumber_ = 1;
         anchorTimeBase();
@@ -89,7 +89,7 @@ std::int64_t CPlayEngine::playStepsDueBefore(std::int64_t untilNs, platform::Cyc
             return dueNs;
         }
         stepStampNs_.store(dueNs, std::memory_order_relaxed);
-        playStepOn(out);
+        playStepOn(out, untilNs - dueNs > kStaleStepNs);
         ++stepNumber_;
         if (pending && tempoPending_.exchange(false, std::memory_order_acq_rel)) {
             // Whole new periods from the moment this step was due.

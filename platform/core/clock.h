@@ -5,8 +5,8 @@
 // The clocks the engine's time base reads, and the scheduling priority of its threads.
 namespace platform {
 
-// CLOCK_MONOTONIC in nanoseconds: the one time line that MIDI time stamps, the periodic timer
-// and the audio backends share.
+// CLOCK_MONOTONIC in nanoseconds: the one time line that MIDI time stamps, the step timer and
+// the audio backends share.
 std::int64_t monotonicNs();
 
 // The performance counter: counts of monotonicNs(), so its frequency is 1,000,000,000.

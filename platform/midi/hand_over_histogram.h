@@ -6,10 +6,10 @@
 
 namespace platform {
 
-// How long after their stamps messages were handed to a device: the timer's tick, its thread's
-// wake-up and the step's own work. Kept in 50 us bins up to 20 ms (one more bin holds the rest)
-// so that recording costs two relaxed additions and never allocates. Writers and readers may be
-// on any threads; readers see counts that are each whole but may be a message apart.
+// How long after their stamps messages were handed to a device from outside its cycle: a
+// thread's wake-up and the step's own work. Kept in 50 us bins up to 20 ms (one more bin holds the
+// rest) so that recording costs two relaxed additions and never allocates. Writers and readers may
+// be on any threads; readers see counts that are each whole but may be a message apart.
 class HandOverHistogram {
 public:
     static constexpr std::int64_t kBinNs = 50'000;

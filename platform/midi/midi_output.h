@@ -98,9 +98,9 @@ public:
     virtual int audioThreadPriority() { return -1; }
 };
 
-// How late after its stamp the engine may hand a message over and still have it placed exactly:
-// one tick of the periodic timer plus its thread's wake-up. A device that schedules adds its
-// own cycle to this.
+// How late after its stamp a message may be handed over from outside the device's cycle (the
+// first step of a start, stop's notes off, a step timer woken late) and still be placed exactly.
+// A device that schedules adds its own cycle to this.
 inline constexpr std::int64_t kDefaultSenderMarginNs = 1'250'000;
 
 struct SystemMidiOptions {

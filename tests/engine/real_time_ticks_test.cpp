@@ -195,13 +195,59 @@ TEST_F(RealTime, ATempoChangeWakesTheStepTimer) {
         std::this_thread::sleep_for(1ms);
     }
     engine().stopPlayback();
-    const auto ons = noteOns(out_->sent());
-    ASSERT_GE(ons.size(), 4u);
     // Each step stamped with its due instant: one new period after the start, then whole ones.
+    // (The stamps come with the steps' posts: on a machine that woke the timer very late the
+    // steps start no notes, but they are played all the same.)
+    engine().deliverPosts();
+    std::vector<std::int64_t> stamps;
+    for (const Posted& p : host_.posted) {
+        if (p.message == MSG_STEP_DONE) {
+            stamps.push_back(p.second);
+        }
+    }
+    ASSERT_GE(stamps.size(), 4u);
     const std::int64_t first = due(start, 1, 3000);
-    EXPECT_EQ(ons[1].stampNs, first);
-    EXPECT_EQ(ons[2].stampNs, due(first, 1, 3000));
-    EXPECT_EQ(ons[3].stampNs, due(first, 2, 3000));
+    EXPECT_EQ(stamps[1], first);
+    EXPECT_EQ(stamps[2], due(first, 1, 3000));
+    EXPECT_EQ(stamps[3], due(first, 2, 3000));
+}
+
+// After a gap in the cycles (the port being changed, a stalled server), the steps that fell due
+// long ago move the position on and end notes, but start none: they would sound all at once.
+TEST_F(RealTime, StepsFoundLongAfterTheirMomentStartNoNotes) {
+    engine().startPlayback();
+    const std::int64_t start = engine().lastStepStampNs();
+    std::int64_t t = runCycles(start, due(start, 2, 120) + 1);
+    const std::uint64_t before = engine().stepsPlayed();
+    out_->clear();
+    t += 1'000'000'000;
+    out_->runCycle(t);
+    int dueInGap = 0;
+    int fresh = 0;
+    for (int n = 3; due(start, n, 120) < t; ++n) {
+        ++dueInGap;
+        fresh += t - due(start, n, 120) <= CPlayEngine::kStaleStepNs ? 1 : 0;
+    }
+    EXPECT_EQ(engine().stepsPlayed() - before, static_cast<std::uint64_t>(dueInGap));
+    const auto ons = noteOns(out_->written());
+    ASSERT_EQ(ons.size(), static_cast<std::size_t>(fresh));
+    for (const auto& on : ons) {
+        EXPECT_LE(t - on.stampNs, CPlayEngine::kStaleStepNs);
+    }
+    // Every note started before the gap has ended (each step holds its note for one step).
+    std::size_t offs = 0;
+    for (const auto& w : out_->written()) {
+        offs += (w.packed & 0xF0) == 0x90 && (w.packed >> 16) == 0 ? 1 : 0;
+    }
+    EXPECT_GE(offs, 1u);
+    // Then the steps go on as before.
+    out_->clear();
+    const std::int64_t end = runCycles(t, t + 300'000'000);
+    std::size_t after = 0;
+    for (int n = 3; due(start, n, 120) < end; ++n) {
+        after += due(start, n, 120) >= t ? 1 : 0;
+    }
+    EXPECT_EQ(noteOns(out_->written()).size(), after);
 }
 
 // A device thread runs cycles while the window thread edits, retimes, jumps and changes the

@@ -109,6 +109,55 @@ TEST_F(BuiltinSynthTest, AStampedNoteStartsAtItsFrame) {
     }
 }
 
+// A step worked out inside the render cycle (the engine's steps, when the synth keeps time)
+// sounds at the frame of its stamp + latency as a sent one does; each buffer asks for the steps
+// due before its own end, less the latency, so consecutive windows join without a gap.
+TEST_F(BuiltinSynthTest, AStepWorkedOutInTheRenderCycleStartsAtItsFrame) {
+    struct Drum final : platform::DeviceCycleClient {
+        std::int64_t stampNs = 0;
+        bool written = false;
+        std::vector<std::int64_t> windowEnds;
+        void renderCycle(std::int64_t untilNs, platform::CycleWriter& out) override {
+            windowEnds.push_back(untilNs);
+            if (!written && stampNs < untilNs) {
+                out.write(0x7F2499, stampNs);  // bass drum on channel 10
+                written = true;
+            }
+        }
+    };
+    const std::int64_t startNs = 50'000'000'000;
+    for (const std::int64_t afterNs : {20'000'000LL, 30'400'000LL, 41'700'000LL}) {
+        auto synth = platform::BuiltinSynth::create(options_);
+        ASSERT_NE(synth, nullptr);
+        const double rate = synth->sampleRate();
+        const std::int64_t latency = synth->latencyNs();
+        Drum drum;
+        drum.stampNs = startNs + afterNs;
+        synth->setCycleClient(&drum);
+        std::vector<float> left(256), right(256);
+        int onset = -1;
+        for (int frame = 0; frame < 9600 && onset < 0; frame += 256) {
+            const auto now = startNs + static_cast<std::int64_t>(frame * 1e9 / rate);
+            synth->render(left.data(), right.data(), 256, now);
+            for (int i = 0; i < 256 && onset < 0; ++i) {
+                if (std::abs(left[static_cast<std::size_t>(i)]) > 1e-4) {
+                    onset = frame + i;
+                }
+            }
+        }
+        synth->setCycleClient(nullptr);
+        const double expected = static_cast<double>(afterNs + latency) * rate / 1e9;
+        EXPECT_GE(onset, expected - 1) << afterNs;
+        EXPECT_LE(onset, expected + 64 + 8) << afterNs;
+        ASSERT_GE(drum.windowEnds.size(), 2u);
+        for (std::size_t i = 1; i < drum.windowEnds.size(); ++i) {
+            EXPECT_NEAR(static_cast<double>(drum.windowEnds[i] - drum.windowEnds[i - 1]),
+                        256 * 1e9 / rate, 2.0)
+                << i;
+        }
+    }
+}
+
 TEST_F(BuiltinSynthTest, OnlyOneHolderAtATime) {
     auto first = platform::BuiltinSynth::create(options_);
     ASSERT_NE(first, nullptr);
