@@ -27,9 +27,8 @@ std::string CHeldNoteList::text() const {
 }
 
 void HeldNotesSnapshot::publish(const CHeldNoteList& notes) {
-    const std::uint32_t begun = sequence_.load(std::memory_order_relaxed) + 1;
-    sequence_.store(begun, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
+    // The odd count goes first: an acquiring read-modify-write keeps the stores below it.
+    const std::uint32_t begun = sequence_.fetch_add(1, std::memory_order_acq_rel) + 1;
     const std::size_t count = notes.size();
     for (std::size_t i = 0; i < count; ++i) {
         values_[2 * i].store(notes[i].note, std::memory_order_relaxed);
@@ -52,8 +51,9 @@ std::string HeldNotesSnapshot::text() const {
         for (std::size_t i = 0; i < 2 * count && i < copy.size(); ++i) {
             copy[i] = values_[i].load(std::memory_order_relaxed);
         }
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (sequence_.load(std::memory_order_relaxed) == before) {
+        // A releasing read-modify-write keeps the loads above it (a fence would do the same,
+        // but ThreadSanitizer does not follow fences).
+        if (sequence_.fetch_add(0, std::memory_order_acq_rel) == before) {
             break;
         }
     }

@@ -53,7 +53,8 @@ public:
     std::string text() const;
 
 private:
-    std::atomic<std::uint32_t> sequence_{0};
+    // The reader checks it with a read-modify-write, hence mutable.
+    mutable std::atomic<std::uint32_t> sequence_{0};
     std::atomic<std::uint32_t> count_{0};
     std::array<std::atomic<std::int32_t>, 2 * CHeldNoteList::kMostNotes> values_{};
 };
