@@ -50,6 +50,22 @@ protected:
         return std::sqrt(sum / (2.0 * frames));
     }
 
+    // The first frame that sounds, rendering buffers of 256 frames from `startNs` on (at most
+    // 200 ms); -1 if none does.
+    static int firstOnset(platform::BuiltinSynth& synth, std::int64_t startNs) {
+        std::vector<float> left(256), right(256);
+        for (int frame = 0; frame < 9600; frame += 256) {
+            const auto now = startNs + static_cast<std::int64_t>(frame * 1e9 / synth.sampleRate());
+            synth.render(left.data(), right.data(), 256, now);
+            for (int i = 0; i < 256; ++i) {
+                if (std::abs(left[static_cast<std::size_t>(i)]) > 1e-4) {
+                    return frame + i;
+                }
+            }
+        }
+        return -1;
+    }
+
     std::string lockDir_;
     platform::BuiltinSynthOptions options_;
     std::int64_t streamNs_ = 50'000'000'000;
@@ -92,17 +108,7 @@ TEST_F(BuiltinSynthTest, AStampedNoteStartsAtItsFrame) {
         EXPECT_EQ(latency, 1'250'000 + 256 * 1'000'000'000LL / 48000);
         // Bass drum on channel 10, sent at the start of the stream, whatever the real clock says.
         synth->send(0x7F2499, startNs + afterNs, startNs);
-        std::vector<float> left(256), right(256);
-        int onset = -1;
-        for (int frame = 0; frame < 9600 && onset < 0; frame += 256) {
-            const auto now = startNs + static_cast<std::int64_t>(frame * 1e9 / rate);
-            synth->render(left.data(), right.data(), 256, now);
-            for (int i = 0; i < 256 && onset < 0; ++i) {
-                if (std::abs(left[static_cast<std::size_t>(i)]) > 1e-4) {
-                    onset = frame + i;
-                }
-            }
-        }
+        const int onset = firstOnset(*synth, startNs);
         const double expected = static_cast<double>(afterNs + latency) * rate / 1e9;
         EXPECT_GE(onset, expected - 1) << afterNs;
         EXPECT_LE(onset, expected + 64 + 8) << afterNs;
@@ -134,17 +140,7 @@ TEST_F(BuiltinSynthTest, AStepWorkedOutInTheRenderCycleStartsAtItsFrame) {
         Drum drum;
         drum.stampNs = startNs + afterNs;
         synth->setCycleClient(&drum);
-        std::vector<float> left(256), right(256);
-        int onset = -1;
-        for (int frame = 0; frame < 9600 && onset < 0; frame += 256) {
-            const auto now = startNs + static_cast<std::int64_t>(frame * 1e9 / rate);
-            synth->render(left.data(), right.data(), 256, now);
-            for (int i = 0; i < 256 && onset < 0; ++i) {
-                if (std::abs(left[static_cast<std::size_t>(i)]) > 1e-4) {
-                    onset = frame + i;
-                }
-            }
-        }
+        const int onset = firstOnset(*synth, startNs);
         synth->setCycleClient(nullptr);
         const double expected = static_cast<double>(afterNs + latency) * rate / 1e9;
         EXPECT_GE(onset, expected - 1) << afterNs;
