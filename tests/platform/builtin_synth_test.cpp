@@ -96,60 +96,55 @@ TEST_F(BuiltinSynthTest, DrumChannelAndMalformedMessages) {
     EXPECT_GT(rms(*synth, 2400), 1e-3);
 }
 
-// A stamped message sounds at the frame of stamp + latency, whatever the buffer it falls in;
-// the synth cuts its work at 64-frame blocks, so a note starts up to one block later.
+// A bass drum on channel 10 that a cycle client (the engine's steps, when the synth keeps time)
+// writes in the first render cycle whose window reaches past its stamp.
+struct DrumStep final : platform::DeviceCycleClient {
+    std::int64_t stampNs = 0;
+    bool written = false;
+    std::vector<std::int64_t> windowEnds;
+    void renderCycle(std::int64_t untilNs, platform::CycleWriter& out) override {
+        windowEnds.push_back(untilNs);
+        if (!written && stampNs < untilNs) {
+            out.write(0x7F2499, stampNs);
+            written = true;
+        }
+    }
+};
+
+// A stamped note sounds at the frame of stamp + latency, whatever the buffer it falls in, sent
+// from outside or worked out inside the render cycle; the synth cuts its work at 64-frame
+// blocks, so a note starts up to one block later. Each buffer asks the cycle client for what is
+// due before its own end, less the latency, so consecutive windows join without a gap.
 TEST_F(BuiltinSynthTest, AStampedNoteStartsAtItsFrame) {
     const std::int64_t startNs = 50'000'000'000;
-    for (const std::int64_t afterNs : {20'000'000LL, 30'400'000LL, 41'700'000LL}) {
-        auto synth = platform::BuiltinSynth::create(options_);
-        ASSERT_NE(synth, nullptr);
-        const double rate = synth->sampleRate();
-        const std::int64_t latency = synth->latencyNs();
-        EXPECT_EQ(latency, 1'250'000 + 256 * 1'000'000'000LL / 48000);
-        // Bass drum on channel 10, sent at the start of the stream, whatever the real clock says.
-        synth->send(0x7F2499, startNs + afterNs, startNs);
-        const int onset = firstOnset(*synth, startNs);
-        const double expected = static_cast<double>(afterNs + latency) * rate / 1e9;
-        EXPECT_GE(onset, expected - 1) << afterNs;
-        EXPECT_LE(onset, expected + 64 + 8) << afterNs;
-    }
-}
-
-// A step worked out inside the render cycle (the engine's steps, when the synth keeps time)
-// sounds at the frame of its stamp + latency as a sent one does; each buffer asks for the steps
-// due before its own end, less the latency, so consecutive windows join without a gap.
-TEST_F(BuiltinSynthTest, AStepWorkedOutInTheRenderCycleStartsAtItsFrame) {
-    struct Drum final : platform::DeviceCycleClient {
-        std::int64_t stampNs = 0;
-        bool written = false;
-        std::vector<std::int64_t> windowEnds;
-        void renderCycle(std::int64_t untilNs, platform::CycleWriter& out) override {
-            windowEnds.push_back(untilNs);
-            if (!written && stampNs < untilNs) {
-                out.write(0x7F2499, stampNs);  // bass drum on channel 10
-                written = true;
+    for (const bool inCycle : {false, true}) {
+        for (const std::int64_t afterNs : {20'000'000LL, 30'400'000LL, 41'700'000LL}) {
+            auto synth = platform::BuiltinSynth::create(options_);
+            ASSERT_NE(synth, nullptr);
+            const double rate = synth->sampleRate();
+            const std::int64_t latency = synth->latencyNs();
+            EXPECT_EQ(latency, 1'250'000 + 256 * 1'000'000'000LL / 48000);
+            DrumStep drum;
+            drum.stampNs = startNs + afterNs;
+            if (inCycle) {
+                synth->setCycleClient(&drum);
+            } else {
+                // Sent at the start of the stream, whatever the real clock says.
+                synth->send(0x7F2499, drum.stampNs, startNs);
             }
-        }
-    };
-    const std::int64_t startNs = 50'000'000'000;
-    for (const std::int64_t afterNs : {20'000'000LL, 30'400'000LL, 41'700'000LL}) {
-        auto synth = platform::BuiltinSynth::create(options_);
-        ASSERT_NE(synth, nullptr);
-        const double rate = synth->sampleRate();
-        const std::int64_t latency = synth->latencyNs();
-        Drum drum;
-        drum.stampNs = startNs + afterNs;
-        synth->setCycleClient(&drum);
-        const int onset = firstOnset(*synth, startNs);
-        synth->setCycleClient(nullptr);
-        const double expected = static_cast<double>(afterNs + latency) * rate / 1e9;
-        EXPECT_GE(onset, expected - 1) << afterNs;
-        EXPECT_LE(onset, expected + 64 + 8) << afterNs;
-        ASSERT_GE(drum.windowEnds.size(), 2u);
-        for (std::size_t i = 1; i < drum.windowEnds.size(); ++i) {
-            EXPECT_NEAR(static_cast<double>(drum.windowEnds[i] - drum.windowEnds[i - 1]),
-                        256 * 1e9 / rate, 2.0)
-                << i;
+            const int onset = firstOnset(*synth, startNs);
+            synth->setCycleClient(nullptr);
+            const double expected = static_cast<double>(afterNs + latency) * rate / 1e9;
+            EXPECT_GE(onset, expected - 1) << afterNs << (inCycle ? " in the cycle" : " sent");
+            EXPECT_LE(onset, expected + 64 + 8) << afterNs << (inCycle ? " in the cycle" : " sent");
+            if (inCycle) {
+                ASSERT_GE(drum.windowEnds.size(), 2u);
+                for (std::size_t i = 1; i < drum.windowEnds.size(); ++i) {
+                    EXPECT_NEAR(static_cast<double>(drum.windowEnds[i] - drum.windowEnds[i - 1]),
+                                256 * 1e9 / rate, 2.0)
+                        << i;
+                }
+            }
         }
     }
 }
