@@ -82,9 +82,6 @@ public:
     // Posts lost because the window did not collect them in time (the ring holds kPostRing).
     std::uint64_t lostPosts() const { return lostPosts_.load(std::memory_order_relaxed); }
     static constexpr std::size_t kPostRing = 1024;
-    // The due instant of the next step while playing (CLOCK_MONOTONIC), else 0: when a window
-    // that shows the steps has something to collect next.
-    std::int64_t nextStepDueNs() const { return nextDueNs_.load(std::memory_order_relaxed); }
 
     // Steps played since the engine was made, for summaries.
     std::uint64_t stepsPlayed() const { return stepsPlayed_.load(std::memory_order_relaxed); }
@@ -128,7 +125,6 @@ private:
     // the clock's milliseconds there.
     std::int64_t startNs_ = 0;
     double nsPerMs_ = 1e6;
-    std::atomic<std::int64_t> nextDueNs_{0};
     std::atomic<std::int64_t> stepStampNs_{0};
     std::atomic<std::uint64_t> stepsPlayed_{0};
 

@@ -30,13 +30,11 @@ void CPlayEngine::startTimeBase() {
     anchorTimeBase();
     startNs_ = timer_.monotonicNsAt(static_cast<double>(startTime64_));
     nsPerMs_ = timer_.nsPerClockMs();
-    nextDueNs_.store(startNs_ + std::llround(period_ * nsPerMs_), std::memory_order_relaxed);
 }
 
 void CPlayEngine::stopTimeBase() {
     timer_.stop();
     playing.store(0, std::memory_order_relaxed);
-    nextDueNs_.store(0, std::memory_order_relaxed);
 }
 
 void CPlayEngine::tempoChanged() {
@@ -85,7 +83,6 @@ std::int64_t CPlayEngine::playStepsDueBefore(std::int64_t untilNs, platform::Cyc
         }
         const std::int64_t dueNs = startNs_ + std::llround(due * nsPerMs_);
         if (dueNs >= untilNs || played == kMostStepsPerCall) {
-            nextDueNs_.store(dueNs, std::memory_order_relaxed);
             return dueNs;
         }
         stepStampNs_.store(dueNs, std::memory_order_relaxed);
