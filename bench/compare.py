@@ -7,8 +7,9 @@ For each period it starts a private JACK server on the dummy driver (48 kHz) and
            of its own, idle and with both cores busy: each step's first note-on against the
            straight line fitted through them on JACK's clock (p50, p99, p99.9, max), steps
            missing, onsets more than one frame off the line, how far the dummy driver's frames
-           drift from JACK's clock, the xruns the server logged, CPU % of one core
-           (utime + stime from /proc/PID/stat over the measured interval), peak RSS (VmHWM)
+           drift from JACK's clock, the xruns the server logged, CPU % of one core over the
+           measured interval (the task clock of all threads from `perf stat`; without perf,
+           utime + stime from /proc/PID/stat), peak RSS (VmHWM)
            and wake-ups per second of each program while it plays;
   copies   1, 4, 16 ... copies of each program on one server (period --copies-period), each
            on a channel of its own: CPU summed and per copy, RSS per copy;
@@ -131,8 +132,17 @@ def context_switches(pid):
     return total
 
 
+PERF = shutil.which("perf")
+
+
 class Sample:
-    """CPU, context switches and peak RSS of some processes between two moments."""
+    """CPU, context switches and peak RSS of some processes between two moments.
+
+    CPU is the task clock `perf stat` counts, summed over the threads: the kernel's own run
+    time to the nanosecond. /proc/PID/stat counts 10 ms ticks to whichever thread was on the
+    CPU when a tick came; a program that runs a few microseconds in each of the server's
+    cycles, which come on a timer too, is charged by how its wake-ups happen to line up with
+    the tick, which differs between programs by a factor of two and more."""
 
     def __init__(self, procs):
         self.procs = procs
@@ -140,15 +150,42 @@ class Sample:
         self.mono0 = time.clock_gettime_ns(time.CLOCK_MONOTONIC_RAW) // 1000  # JACK's clock
         self.cpu0 = [cpu_seconds(p.pid) for p in procs]
         self.ctx0 = [context_switches(p.pid) for p in procs]
+        self.perf = [subprocess.Popen([PERF, "stat", "-x", ",", "-e", "task-clock", "-p",
+                                       str(p.pid)], stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.PIPE, text=True)
+                     for p in procs] if PERF else []
+
+    def _task_clock_seconds(self):
+        out = []
+        for perf in self.perf:
+            perf.send_signal(signal.SIGINT)
+            try:
+                _, err = perf.communicate(timeout=10)
+            except subprocess.TimeoutExpired:
+                perf.kill()
+                err = ""
+            msec = None
+            for line in err.splitlines():
+                fields = line.split(",")
+                if len(fields) > 2 and fields[2].startswith("task-clock"):
+                    try:
+                        msec = float(fields[0])
+                    except ValueError:
+                        pass  # "<not counted>": the process ended
+            out.append(None if msec is None else msec / 1000.0)
+        return out
 
     def finish(self):
         wall = time.time() - self.t0
         self.mono1 = time.clock_gettime_ns(time.CLOCK_MONOTONIC_RAW) // 1000
+        precise = self._task_clock_seconds() or [None] * len(self.procs)
         out = []
-        for p, c0, x0 in zip(self.procs, self.cpu0, self.ctx0):
+        for p, c0, x0, run in zip(self.procs, self.cpu0, self.ctx0, precise):
             c1, x1, rss = cpu_seconds(p.pid), context_switches(p.pid), peak_rss_mb(p.pid)
+            ticks = None if c0 is None or c1 is None else c1 - c0
             out.append({
-                "cpu": None if c0 is None or c1 is None else 100.0 * (c1 - c0) / wall,
+                "cpu": 100.0 * (run if run is not None else ticks) / wall
+                if run is not None or ticks is not None else None,
                 "wakeups": None if x0 is None or x1 is None else (x1 - x0) / wall,
                 "rss": rss,
             })
