@@ -49,3 +49,9 @@ void ControlHost::OnMouseMove(int x, int y) {
 void ControlHost::OnPaint(platform::DeviceContext& dc) {
     ControlRegistry::PaintControls(dc, this);
 }
+
+ControlHost* HostOf(const MWnd& control) {
+    // A host being destroyed is no ControlHost any more, so a control reporting from a focus
+    // change during that destruction reaches nobody.
+    return dynamic_cast<ControlHost*>(control.GetParent());
+}

@@ -2,6 +2,7 @@
 
 #include "platform/gui/host_window.h"
 
+class MWnd;
 class QCursor;
 
 // A window that owns drawn controls: it paints them through the registry and turns its mouse
@@ -34,3 +35,7 @@ private:
     const QCursor* defaultCursor_ = nullptr;
     bool rightPressForwarded_ = false;
 };
+
+// The host a control reports to, or null when it has none (not created, or its host has gone
+// or is being destroyed) or its window is no ControlHost.
+ControlHost* HostOf(const MWnd& control);

@@ -98,9 +98,16 @@ TEST(Edit, NoTextStaysSelectedWhenTheFocusGoes) {
     edit.SetText("hello");
     edit.selectAll();
     ASSERT_TRUE(edit.hasSelectedText());
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(&edit, &out);
-    EXPECT_FALSE(edit.hasSelectedText());
+    // Opening a popup menu is no focus loss: the menu gives the focus back.
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(&edit, &popup);
+    EXPECT_TRUE(edit.hasSelectedText());
+    for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::ActiveWindowFocusReason}) {
+        edit.selectAll();
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(&edit, &out);
+        EXPECT_FALSE(edit.hasSelectedText()) << reason;
+    }
 }
 
 TEST(Edit, OwnFontUntilACallersFontIsGiven) {
