@@ -4,6 +4,7 @@
 #include <QCursor>
 
 #include "controls/control_registry.h"
+#include "controls/medit.h"
 
 ControlHost::ControlHost(QWidget* parent, Qt::WindowFlags flags) : HostWindow(parent, flags) {}
 
@@ -50,8 +51,9 @@ void ControlHost::OnPaint(platform::DeviceContext& dc) {
     ControlRegistry::PaintControls(dc, this);
 }
 
-ControlHost* HostOf(const MWnd& control) {
-    // A host being destroyed is no ControlHost any more, so a control reporting from a focus
-    // change during that destruction reaches nobody.
-    return dynamic_cast<ControlHost*>(control.GetParent());
+ControlHost* HostOf(const MEdit& field) {
+    // Through the parent window, not a stored pointer: a host being destroyed is no
+    // ControlHost any more, so a field that loses the focus during that destruction reaches
+    // nobody.
+    return dynamic_cast<ControlHost*>(field.parentWidget());
 }

@@ -2,7 +2,7 @@
 
 #include "platform/gui/host_window.h"
 
-class MWnd;
+class MEdit;
 class QCursor;
 
 // A window that owns drawn controls: it paints them through the registry and turns its mouse
@@ -36,6 +36,7 @@ private:
     bool rightPressForwarded_ = false;
 };
 
-// The host a control reports to, or null when it has none (not created, or its host has gone
-// or is being destroyed) or its window is no ControlHost.
-ControlHost* HostOf(const MWnd& control);
+// The host a text field reports to: its owner window, or null when it has none (not created,
+// or the owner has gone or is being destroyed) or the owner is no ControlHost. Drawn controls
+// report only through the host's dispatch; the text fields call OnControlEvent themselves.
+ControlHost* HostOf(const MEdit& field);

@@ -24,10 +24,7 @@ void CDialText::Create(int newId, QWidget* host, Color newTextColor, Color newBa
 }
 
 void CDialText::Report(int code) {
-    if (dial == nullptr) {
-        return;
-    }
-    if (ControlHost* host = HostOf(*dial)) {
+    if (ControlHost* host = HostOf(*this)) {
         host->OnControlEvent(code, 0, 0, GetId());
     }
 }
@@ -46,7 +43,9 @@ void CDialText::OnTextEdited(const QString& typed) {
 
 void CDialText::focusOutEvent(QFocusEvent* event) {
     MEdit::focusOutEvent(event);
-    if (event->reason() == Qt::PopupFocusReason || dial == nullptr) {
+    // A popup menu gives the focus back. A field without a host, or whose host is being
+    // destroyed, has nobody to take its text.
+    if (event->reason() == Qt::PopupFocusReason || dial == nullptr || HostOf(*this) == nullptr) {
         return;
     }
     dial->CommitText();

@@ -65,8 +65,7 @@ public:
                        Color barFore, Color barBack, Color thumbColor);
     void SetTransparent(bool flag);
     void SetLiveTyping(bool flag);
-    // The caller's font (null for the inherited one) and background brush; both must outlive
-    // their use by the field.
+    // The field takes the caller's font (null for the inherited one) and background brush.
     void SetTextStyle(const QFont* font, const QBrush& brush);
 
     void ShowText();

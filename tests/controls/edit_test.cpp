@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "controls/control_host.h"
 #include "controls/medit.h"
 #include "controls/utilities.h"
 #include "platform/gui/window_style.h"
@@ -122,4 +123,21 @@ TEST(Edit, OwnFontUntilACallersFontIsGiven) {
     EXPECT_EQ(edit.font().pixelSize(), 20);
     EXPECT_FALSE(edit.acceptDrops());
     EXPECT_EQ(edit.cursor().shape(), Qt::BitmapCursor);  // TEXTCUR
+}
+
+TEST(Edit, AFieldReachesItsOwnerOnlyWhileThatIsAControlHost) {
+    MEdit field;
+    EXPECT_EQ(HostOf(field), nullptr);  // not created
+    {
+        ControlHost host;
+        field.Create(3, &host, 0, 0, 0, 0, 50, 13, "left");
+        EXPECT_EQ(HostOf(field), &host);
+        field.setParent(nullptr);  // the field outlives the host it leaves
+    }
+    EXPECT_EQ(HostOf(field), nullptr);
+
+    QWidget plain;
+    MEdit other;
+    other.Create(4, &plain, 0, 0, 0, 0, 50, 13, "left");
+    EXPECT_EQ(HostOf(other), nullptr);
 }

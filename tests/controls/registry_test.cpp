@@ -183,19 +183,3 @@ TEST(HostProtocol, RealMouseEventsReachTheControlsAsEventCodes) {
     const std::vector<std::pair<int, int>> expected = {{MouseDown, 9}, {MouseUp, 9}, {MouseAlt, 9}};
     EXPECT_EQ(host.reports, expected);
 }
-
-TEST(HostProtocol, AControlReachesItsHostOnlyWhileThatIsAControlHost) {
-    MButton button;
-    EXPECT_EQ(HostOf(button), nullptr);  // not created
-    {
-        TestHost host;
-        button.Create(5, "", 10, 10, 40, 20, &host);
-        EXPECT_EQ(HostOf(button), &host);
-    }
-    EXPECT_EQ(HostOf(button), nullptr);  // the host has gone
-
-    platform::HostWindow plain;
-    MButton other;
-    other.Create(6, "", 10, 10, 40, 20, &plain);
-    EXPECT_EQ(HostOf(other), nullptr);
-}

@@ -323,10 +323,12 @@ TEST(ValueDial, TheHostMayGoFirst) {
         TestHost host;
         CreateProgramField(dial, &host);
         dial.SetValue(42);
-        // The focused field loses the focus while the host is destroyed, and reaches nobody.
+        // The focused field loses the focus while the host is destroyed: nobody takes its
+        // text (which would have become 127).
         QApplication::setActiveWindow(&host);
         dial.GetTextField()->setFocus();
         ASSERT_TRUE(dial.GetTextField()->hasFocus());
+        dial.GetTextField()->SetText("300");
     }
     EXPECT_EQ(dial.GetTextField(), nullptr);
     EXPECT_EQ(dial.GetValue(), 42);
