@@ -4,6 +4,7 @@
 #include <QCursor>
 
 #include "controls/control_registry.h"
+#include "controls/medit.h"
 
 ControlHost::ControlHost(QWidget* parent, Qt::WindowFlags flags) : HostWindow(parent, flags) {}
 
@@ -48,4 +49,11 @@ void ControlHost::OnMouseMove(int x, int y) {
 
 void ControlHost::OnPaint(platform::DeviceContext& dc) {
     ControlRegistry::PaintControls(dc, this);
+}
+
+ControlHost* HostOf(const MEdit& field) {
+    // Through the parent window, not a stored pointer: a host being destroyed is no
+    // ControlHost any more, so a field that loses the focus during that destruction reaches
+    // nobody.
+    return dynamic_cast<ControlHost*>(field.parentWidget());
 }

@@ -2,6 +2,7 @@
 
 #include "platform/gui/host_window.h"
 
+class MEdit;
 class QCursor;
 
 // A window that owns drawn controls: it paints them through the registry and turns its mouse
@@ -34,3 +35,8 @@ private:
     const QCursor* defaultCursor_ = nullptr;
     bool rightPressForwarded_ = false;
 };
+
+// The host a text field reports to: its owner window, or null when it has none (not created,
+// or the owner has gone or is being destroyed) or the owner is no ControlHost. Drawn controls
+// report only through the host's dispatch; the text fields call OnControlEvent themselves.
+ControlHost* HostOf(const MEdit& field);

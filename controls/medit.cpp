@@ -31,6 +31,7 @@ void MEdit::Create(int newId, QWidget* newOwner, Color text, Color back, int x, 
     setParent(owner);
     setFrame(false);
     setAcceptDrops(false);
+    setContextMenuPolicy(Qt::PreventContextMenu);
     setGeometry(rect.ToQRect());
     platform::setWindowStyle(this, style);
     ownFont = platform::pointFont("Arial", 70);
@@ -89,7 +90,13 @@ void MEdit::Show() {
     show();
 }
 
+void MEdit::Hide() {
+    hide();
+}
+
 void MEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
-    deselect();
+    if (event->reason() != Qt::PopupFocusReason) {
+        deselect();
+    }
 }

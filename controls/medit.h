@@ -12,7 +12,9 @@
 using platform::Color;
 
 // The one control that is a real child window: a one-line text field with its own colours,
-// font and cursor. "Modified" means typed by the user since the last SetText.
+// font and cursor. "Modified" means typed by the user since the last SetText. It offers no
+// context menu (the right press belongs to the program) and takes no drops. A field of no size
+// still exists and keeps its text.
 class MEdit : public QLineEdit {
 public:
     MEdit();
@@ -39,9 +41,11 @@ public:
     bool IsBrushExternal() const { return brushExternal != 0; }
     bool IsFontExternal() const { return fontExternal != 0; }
     void Show();
+    void Hide();
 
 protected:
-    // No text stays selected once the field loses the focus.
+    // No text stays selected once the field loses the focus. Opening a popup menu is no focus
+    // loss: the field keeps its selection and the menu gives the focus back.
     void focusOutEvent(QFocusEvent* event) override;
 
 private:

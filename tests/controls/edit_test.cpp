@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "controls/control_host.h"
 #include "controls/medit.h"
 #include "controls/utilities.h"
 #include "platform/gui/window_style.h"
@@ -98,9 +99,16 @@ TEST(Edit, NoTextStaysSelectedWhenTheFocusGoes) {
     edit.SetText("hello");
     edit.selectAll();
     ASSERT_TRUE(edit.hasSelectedText());
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QApplication::sendEvent(&edit, &out);
-    EXPECT_FALSE(edit.hasSelectedText());
+    // Opening a popup menu is no focus loss: the menu gives the focus back.
+    QFocusEvent popup(QEvent::FocusOut, Qt::PopupFocusReason);
+    QApplication::sendEvent(&edit, &popup);
+    EXPECT_TRUE(edit.hasSelectedText());
+    for (Qt::FocusReason reason : {Qt::TabFocusReason, Qt::ActiveWindowFocusReason}) {
+        edit.selectAll();
+        QFocusEvent out(QEvent::FocusOut, reason);
+        QApplication::sendEvent(&edit, &out);
+        EXPECT_FALSE(edit.hasSelectedText()) << reason;
+    }
 }
 
 TEST(Edit, OwnFontUntilACallersFontIsGiven) {
@@ -115,4 +123,21 @@ TEST(Edit, OwnFontUntilACallersFontIsGiven) {
     EXPECT_EQ(edit.font().pixelSize(), 20);
     EXPECT_FALSE(edit.acceptDrops());
     EXPECT_EQ(edit.cursor().shape(), Qt::BitmapCursor);  // TEXTCUR
+}
+
+TEST(Edit, AFieldReachesItsOwnerOnlyWhileThatIsAControlHost) {
+    MEdit field;
+    EXPECT_EQ(HostOf(field), nullptr);  // not created
+    {
+        ControlHost host;
+        field.Create(3, &host, 0, 0, 0, 0, 50, 13, "left");
+        EXPECT_EQ(HostOf(field), &host);
+        field.setParent(nullptr);  // the field outlives the host it leaves
+    }
+    EXPECT_EQ(HostOf(field), nullptr);
+
+    QWidget plain;
+    MEdit other;
+    other.Create(4, &plain, 0, 0, 0, 0, 50, 13, "left");
+    EXPECT_EQ(HostOf(other), nullptr);
 }
