@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -134,25 +135,40 @@ std::unique_ptr<JackServer> JackServer::start(const Options& options, std::strin
     jack_set_error_function(quiet);
     jack_set_info_function(quiet);
     removeBrokenMetadataStore();
-    // The test run of another work tree on this machine may hold the name for a while.
-    const auto nameFree = Clock::now() + std::chrono::seconds(60);
-    while (serverAnswers("thrumbleworx-test")) {
-        if (Clock::now() >= nameFree) {
-            if (error != nullptr) {
-                *error =
-                    "a JACK server named thrumbleworx-test has been running for a minute "
-                    "(left over?)";
-            }
-            return nullptr;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
     auto server = std::unique_ptr<JackServer>(new JackServer());
-    // One fixed name: the library keeps a few server slots per user and takes back the slot of
-    // a dead server only for a new server of the same name, so servers named afresh each time
-    // would use up the slots whenever one dies without cleaning up. Tests that start a server
-    // run one at a time (the `jackd` resource lock).
-    server->name_ = "thrumbleworx-test";
+    // A few fixed names, each taken under a lock file: the library keeps a few server slots per
+    // user and takes back the slot of a dead server only for a new server of the same name, so
+    // servers named afresh each time would use up the slots whenever one dies without cleaning
+    // up. Tests of one run take the `jackd` resource lock; the lock files keep the runs of other
+    // work trees on this machine, or a second run of this one, on names of their own. A name
+    // that still answers although nobody holds its lock is a server left by a run that died:
+    // it is passed over.
+    const auto giveUpWaiting = Clock::now() + std::chrono::seconds(60);
+    while (server->name_.empty()) {
+        for (int slot = 0; slot < 4 && server->name_.empty(); ++slot) {
+            const std::string name = "thrumbleworx-test-" + std::to_string(slot);
+            const int fd =
+                ::open(("/tmp/" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                continue;
+            }
+            if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || serverAnswers(name)) {
+                ::close(fd);
+                continue;
+            }
+            server->name_ = name;
+            server->nameLock_ = fd;
+        }
+        if (server->name_.empty()) {
+            if (Clock::now() >= giveUpWaiting) {
+                if (error != nullptr) {
+                    *error = "every JACK server name this test may use has been taken for a minute";
+                }
+                return nullptr;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+    }
     server->logPath_ = tempPath("jackd-log");
 
     for (const bool realtime : {true, false}) {
@@ -216,6 +232,9 @@ JackServer::~JackServer() {
         process_->stop();
     }
     std::remove(logPath_.c_str());
+    if (nameLock_ >= 0) {
+        ::close(nameLock_);
+    }
 }
 
 std::string jackMidiRecorderPath() {

@@ -34,10 +34,11 @@ private:
     int status_ = 0;
 };
 
-// `jackd -n thrumbleworx-test -d dummy -r RATE -p PERIOD`, in realtime mode where the system
+// `jackd -n thrumbleworx-test-N -d dummy -r RATE -p PERIOD`, in realtime mode where the system
 // allows it and with --no-realtime otherwise. While it lives, JACK_DEFAULT_SERVER names it, so
-// every client this process (or a child) opens afterwards goes to it. Only one can run at a
-// time: tests that start one take the ctest resource lock `jackd`.
+// every client this process (or a child) opens afterwards goes to it. Tests of one run that
+// start one take the ctest resource lock `jackd`; N keeps the servers of test runs going on at
+// the same time on one machine apart.
 class JackServer {
 public:
     struct Options {
@@ -45,8 +46,8 @@ public:
         unsigned period = 64;
     };
     // Null (with the reason in `error`) if no server came up within 20 seconds: a loaded
-    // machine may take seconds to start one. A server of the same name (the test run of
-    // another work tree) is waited for up to a minute.
+    // machine may take seconds to start one. When other test runs hold every name, a free one
+    // is waited for up to a minute.
     static std::unique_ptr<JackServer> start(const Options& options, std::string* error = nullptr);
     ~JackServer();
 
@@ -68,6 +69,7 @@ private:
     std::string previousServer_;
     bool hadPreviousServer_ = false;
     bool realtime_ = false;
+    int nameLock_ = -1;  // the lock file that keeps the name ours
 };
 
 // One MIDI event as the recording client printed it.
