@@ -1,10 +1,10 @@
 #include "controls/control_host.h"
 
-#include <QApplication>
 #include <QCursor>
 
 #include "controls/control_registry.h"
 #include "controls/medit.h"
+#include "controls/utilities.h"
 
 ControlHost::ControlHost(QWidget* parent, Qt::WindowFlags flags) : HostWindow(parent, flags) {}
 
@@ -23,9 +23,7 @@ int ControlHost::OnControlEvent(int code, int x, int y, int id) {
 }
 
 void ControlHost::PrepareLeftPress() {
-    if (QWidget* focused = QApplication::focusWidget()) {
-        focused->clearFocus();
-    }
+    RemoveKeyboardFocus();
 }
 
 void ControlHost::OnLeftButtonDown(int x, int y) {

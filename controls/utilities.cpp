@@ -1,5 +1,6 @@
 #include "controls/utilities.h"
 
+#include <QApplication>
 #include <QWidget>
 #include <cctype>
 #include <cfloat>
@@ -55,6 +56,12 @@ void MoveWindowBy(QWidget* window, int dx, int dy) {
     const QPoint corner = window->pos();
     window->move(corner.x() + static_cast<std::int16_t>(dx),
                  corner.y() + static_cast<std::int16_t>(dy));
+}
+
+void RemoveKeyboardFocus() {
+    if (QWidget* focused = QApplication::focusWidget()) {
+        focused->clearFocus();
+    }
 }
 
 bool IsLeftButtonDown() {

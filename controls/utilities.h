@@ -25,6 +25,9 @@ void ResizeToClient(QWidget* window, const platform::Rect& client);
 bool MoveWindowTo(QWidget* window, int x, int y);
 // Moves the window by (dx, dy), each taken as a 16-bit signed number.
 void MoveWindowBy(QWidget* window, int dx, int dy);
+// Takes the keyboard focus away from every window: the focused field loses it (and hears of
+// it), and keys go to the active window itself.
+void RemoveKeyboardFocus();
 // Whether the button or key is down at the moment of the call.
 bool IsLeftButtonDown();
 bool IsAltDown();
