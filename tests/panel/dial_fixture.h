@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,19 +15,47 @@
 #include "panel/value_dial.h"
 #include "test_host.h"
 
-// Ctrl held down while it lives. The key goes through Qt Test like a real key press, so the
-// window system's modifier state (IsCtrlDown) follows it.
-class HeldCtrl {
+// Modifier keys (Ctrl, Shift, Alt, any of them) held down while it lives. The keys go through
+// Qt Test like real key presses, so the window system's modifier state (IsCtrlDown, IsShiftDown,
+// IsAltDown) follows them. A mouse event sent meanwhile carries them too, as a real one does
+// (QGuiApplication::keyboardModifiers()).
+class HeldKeys {
 public:
-    explicit HeldCtrl(QWidget* window) : window_(window) {
-        QTest::keyPress(window_, Qt::Key_Control, Qt::ControlModifier);
+    HeldKeys(QWidget* window, Qt::KeyboardModifiers keys) : window_(window), keys_(keys) {
+        Qt::KeyboardModifiers held;
+        for (const auto& [key, modifier] : kKeys) {
+            if (keys_.testFlag(modifier)) {
+                held |= modifier;
+                QTest::keyPress(window_, key, held);
+            }
+        }
     }
-    ~HeldCtrl() { QTest::keyRelease(window_, Qt::Key_Control, Qt::NoModifier); }
-    HeldCtrl(const HeldCtrl&) = delete;
-    HeldCtrl& operator=(const HeldCtrl&) = delete;
+    ~HeldKeys() {
+        Qt::KeyboardModifiers held = keys_;
+        for (auto k = std::rbegin(kKeys); k != std::rend(kKeys); ++k) {
+            if (keys_.testFlag(k->second)) {
+                held &= ~k->second;
+                QTest::keyRelease(window_, k->first, held);
+            }
+        }
+    }
+    HeldKeys(const HeldKeys&) = delete;
+    HeldKeys& operator=(const HeldKeys&) = delete;
 
 private:
+    static constexpr std::pair<Qt::Key, Qt::KeyboardModifier> kKeys[] = {
+        {Qt::Key_Control, Qt::ControlModifier},
+        {Qt::Key_Shift, Qt::ShiftModifier},
+        {Qt::Key_Alt, Qt::AltModifier},
+    };
     QWidget* window_;
+    Qt::KeyboardModifiers keys_;
+};
+
+// Ctrl held down while it lives.
+class HeldCtrl : public HeldKeys {
+public:
+    explicit HeldCtrl(QWidget* window) : HeldKeys(window, Qt::ControlModifier) {}
 };
 
 // The dials of the panel, made as the panel, the strips and the popup make them.
@@ -62,14 +92,15 @@ inline void LeaveField(QWidget* field, Qt::FocusReason reason = Qt::TabFocusReas
 }
 
 // Replaces the field's text as the user does: everything selected, then typed over, one key
-// at a time (the first key replaces the selection).
+// at a time (the first key replaces the selection), with the keys held now (HeldKeys).
 // Typing nothing deletes the selection.
 inline void TypeInto(QLineEdit* field, const std::string& typed) {
+    const Qt::KeyboardModifiers held = QGuiApplication::keyboardModifiers();
     field->selectAll();
     if (typed.empty()) {
-        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClick(field, Qt::Key_Delete, held);
     }
-    QTest::keyClicks(field, QString::fromStdString(typed));
+    QTest::keyClicks(field, QString::fromStdString(typed), held);
 }
 
 // What the dials' text fields reported, as (code, id), in order.
