@@ -4,10 +4,18 @@
 #include <QPainter>
 #include <string>
 
+#include <QShowEvent>
+#include <cstdint>
+#include <vector>
+
 #include "controls/mbitmap.h"
 #include "controls/mbmp_button.h"
 #include "controls/mslider.h"
 #include "controls/mtoggle_button.h"
+#include "panel/control_ids.h"
+#include "panel/measure_selector.h"
+#include "panel/sample_strip.h"
+#include "panel/tempo_dial.h"
 #include "platform/gui/artwork.h"
 #include "platform/gui/font.h"
 #include "resources/artwork_list.h"
@@ -45,6 +53,7 @@ private:
 
 GalleryWindow::GalleryWindow(Color base) {
     scheme_.SetBase(base);
+    panelBrush_ = QBrush(platform::ToQColor(scheme_.baseColor));
     setWindowTitle(QStringLiteral("Thrumbleworx gallery"));
     setWindowIcon(platform::programIcon());
     setFixedSize(windowWidth, windowHeight);
@@ -59,6 +68,8 @@ GalleryWindow::GalleryWindow(Color base) {
     BuildCatalogue();
 }
 
+GalleryWindow::~GalleryWindow() = default;
+
 MEdit& GalleryWindow::MakeEdit() {
     edits_.push_back(std::make_unique<MEdit>());
     return *edits_.back();
@@ -67,42 +78,40 @@ MEdit& GalleryWindow::MakeEdit() {
 void GalleryWindow::BuildGlobalStrip() {
     const ColorScheme& s = scheme_;
     auto& background = Make<MBitmap>();
-    background.Create(0, "GLOBALBMP", 0, 0, this, "GLOBALBMP");
+    background.Create(BACKGROUND_ID, "GLOBALBMP", 0, 0, this, "GLOBALBMP");
     background.SetColors(s.baseColor, s.baseLighter);
 
     auto& play = Make<MToggleButton>();
-    play.Create(1000, "PLAYBTN", 36, 60, this, "PLAY2UP", "PLAY2DN");
+    play.Create(PLAY_BUTTON_ID, "PLAYBTN", 36, 60, this, "PLAY2UP", "PLAY2DN");
     play.SetCursorName("PUSHCUR");
     play.SetPressedColors(s.faceShadow, s.face, s.baseShade, s.baseLight);
     auto& sound = Make<MToggleButton>();
-    sound.Create(1001, "MUTEBTN", 40, 92, this, "ONOFFUP", "ONOFFDN");
+    sound.Create(SOUND_BUTTON_ID, "MUTEBTN", 40, 92, this, "ONOFFUP", "ONOFFDN");
     sound.SetCursorName("PUSHCUR");
     sound.SetPressedColors(s.baseLight, s.baseColor, s.baseShade, s.baseLight);
     sound.SetState(1);
 
-    const int bars[] = {2, 10};
-    for (int i = 0; i < 2; ++i) {
-        auto& bar = Make<MSlider>();
-        bar.Create(1054 + 10 * i, "bar", bars[i], 2, 6, 135, this, false);
-        bar.SetCursorName("BARVCUR");
-        bar.SetColors(s.baseLight, s.baseShade, s.face);
-        bar.SetValue(i == 0 ? 80 : 60);
+    auto& tempo = Make<CTempoDial>();
+    tempo.Create(TEMPO_DIAL_ID, 18, 146, "UPARROW", 0, 0, "DNARROW", 0, 9, this, 7, 3, 53, 13, 0, 0,
+                 0, 0, 0, 0, 0, 0, false);
+    tempo.SetTransparent(false);
+    tempo.SetLiveTyping(false);
+    tempo.SetDialColors(s.baseLight, s.baseShade, s.baseShade, s.baseLight, 0, 0, 0);
+    struct Fader {
+        int id, x, minimum, maximum, bigStep, value;
+    };
+    for (const Fader& f : {Fader{VOLUME_FADER_ID, 2, 0, 100, 10, 80},
+                           Fader{TRANSPOSE_FADER_ID, 10, -59, 67, 12, 0}}) {
+        auto& fader = Make<CValueDial>();
+        fader.Create(f.id, f.x, 2, "UPARROW", 0, 144, "DNARROW", 0, 153, this, 0, 0, 0, 0,
+                     f.minimum, f.maximum, f.bigStep, 0, 0, 6, 135, 2, false);
+        fader.HideText();
+        fader.SetDialColors(s.baseLight, s.baseShade, s.baseShade, s.baseLight, s.baseLight,
+                            s.baseShade, s.face);
+        fader.SetValue(f.value);
     }
-    for (int x : {2, 10, 18}) {
-        auto& up = Make<MBmpButton>();
-        up.Create(1, "up", x, 146, this, "UPARROWUP", "UPARROWDN");
-        up.SetCursorName("UPCUR");
-        up.SetColors(s.baseLight, s.baseShade);
-        auto& down = Make<MBmpButton>();
-        down.Create(2, "dn", x, 155, this, "DNARROWUP", "DNARROWDN");
-        down.SetCursorName("DNCUR");
-        down.SetColors(s.baseLight, s.baseShade);
-    }
-    MEdit& tempo = MakeEdit();
-    tempo.Create(1008, this, s.baseShade, s.baseLight, 25, 149, 53, 13, "center");
-    tempo.SetColors(s.baseShade, s.baseLight);
-    tempo.SetText("126");
 
+    // The menu buttons: the menus behind them are not part of the gallery.
     struct Menu {
         const char* name;
         const char* cursor;
@@ -114,132 +123,61 @@ void GalleryWindow::BuildGlobalStrip() {
     for (int i = 0; i < 3; ++i) {
         auto& menu = Make<MBmpButton>();
         const std::string name = menus[i].name;
-        menu.Create(1002 + i, name, 22 + 18 * i, 4, this, name + "UP", name + "DN");
+        menu.Create(FILE_MENU_BUTTON_ID + i, name, 22 + 18 * i, 4, this, name + "UP", name + "DN");
         menu.SetCursorName(menus[i].cursor);
         menu.SetColors(menus[i].fore, menus[i].back);
     }
 
-    for (int n = 1; n <= 8; ++n) {
-        auto& measure = Make<MToggleButton>();
-        const std::string name = "LOOPSCTRL" + std::to_string(n);
-        measure.Create(20000 + n, "LOOPSCTRL", 79, 144 - 20 * (n - 1), this, name + "UP",
-                       name + "DN");
-        measure.SetCursorName("GENCUR");
-        measure.SetPressedColors(s.baseColor, s.baseLighter, s.baseColor, s.face);
-        measure.SetState(n == 1 ? 1 : 0);
-    }
+    auto& selector = Make<CMeasureSelector>();
+    selector.Create(MEASURE_SELECTOR_ID, "LOOPSCTRL", 79, 0, this, measureCount, false);
+    selector.SetButtonColors({s.baseColor,
+                              s.baseLighter,
+                              s.baseColor,
+                              s.face,
+                              {s.faceShadow, s.faceLight, s.faceShadow, s.faceLight}},
+                             s.face);
+    selector.SelectEditMeasure(0);
+    selector.SetPlayingMeasure(2);
 
     MEdit& status = MakeEdit();
-    status.Create(3, this, s.faceShadow, s.face, 0, 166, 707, 13, "left");
-    status.SetColors(s.faceShadow, s.face);
+    status.Create(STATUS_FIELD_ID, this, s.faceShadow, s.face, 0, 166, 707, 13, "left");
+    status.SetColors(s.face, s.faceShadow);
     status.SetText("velocity 100");
 }
 
 void GalleryWindow::BuildStrip(int column) {
-    const ColorScheme& s = scheme_;
-    const int x = 94 + 38 * (column - 1);
-    const int y = 2;
-    const int id = 10000 + 100 * (column - 1);
-    const QBrush brush(platform::ToQColor(s.baseColor));
-    const QFont panelFont = platform::pointFont("Arial", 70);
-
-    auto& background = Make<MBitmap>();
-    background.Create(id, std::to_string(column), x, y, this, "NOTEBMP");
-    background.SetColors(s.baseColor, s.face);
-    auto& label = Make<Label>();
-    label.Create(id, std::to_string(column), x + 12, y + 2, 23, 16, this);
-    label.SetFont(platform::pointFont("System", 90));
-    label.SetColors(s.baseLight, s.baseColor);
-
-    auto& toggle = Make<MToggleButton>();
-    toggle.Create(id + 10, "", x + 12, y + 30, this, "ONOFFUP", "ONOFFDN");
-    toggle.SetCursorName("PUSHCUR");
-    toggle.SetPressedColors(s.faceShadow, s.face, s.faceShadow, s.faceLight);
-    toggle.SetState(column % 3 != 0 ? 1 : 0);
-
-    const int fields[] = {63, 96};
-    const char* values[] = {"C4", "64"};
-    for (int i = 0; i < 2; ++i) {
-        const int top = y + fields[i];
-        auto& up = Make<MBmpButton>();
-        up.Create(id + 21 + 10 * i, "up", x + 1, top, this, "UPARROWUP", "UPARROWDN");
-        up.SetCursorName("UPCUR");
-        up.SetColors(s.faceShadow, s.faceLight);
-        auto& down = Make<MBmpButton>();
-        down.Create(id + 22 + 10 * i, "dn", x + 1, top + 9, this, "DNARROWUP", "DNARROWDN");
-        down.SetCursorName("DNCUR");
-        down.SetColors(s.faceShadow, s.faceLight);
-        MEdit& field = MakeEdit();
-        field.Create(id + 23 + 10 * i, this, s.baseLighter, s.baseColor, x + 8, top + 2, 21, 15,
-                     "center");
-        field.SetColors(s.baseLighter, s.baseColor);
-        field.SetExternalFont(&panelFont);
-        field.SetExternalBrush(brush);
-        field.SetText(i == 0 ? (column == 2 ? "G3" : values[i]) : std::to_string(10 * column));
-    }
-
-    auto& velocity = Make<MSlider>();
-    velocity.Create(id + 44, "bar", x + 30, y + 19, 6, 115, this, false);
-    velocity.SetCursorName("BARVCUR");
-    velocity.SetRange(0, 127);
-    velocity.SetColors(s.faceShadow, platform::NoColor, s.baseLight);
-    velocity.SetValue(40 + 25 * column);
-    auto& up = Make<MBmpButton>();
-    up.Create(id + 41, "up", x + 30, y + 134, this, "UPARROWUP", "UPARROWDN");
-    up.SetCursorName("UPCUR");
-    up.SetColors(s.faceShadow, s.faceLight);
-    auto& down = Make<MBmpButton>();
-    down.Create(id + 42, "dn", x + 30, y + 143, this, "DNARROWUP", "DNARROWDN");
-    down.SetCursorName("DNCUR");
-    down.SetColors(s.faceShadow, s.faceLight);
-
-    auto& pan = Make<MSlider>();
-    pan.Create(id + 54, "bar", x + 2, y + 130, 27, 7, this, true);
-    pan.SetCursorName("BARHCUR");
-    pan.SetRange(0, 127);
-    pan.SetThumbWidth(5);
-    pan.SetColors(s.faceShadow, s.faceShadow, s.faceLight);
-    pan.SetValue(32 * column - 16);
-    auto& duration = Make<MSlider>();
-    duration.Create(id + 64, "bar", x + 2, y + 153, 27, 7, this, true);
-    duration.SetCursorName("BARHCUR");
-    duration.SetRange(0, 17);
-    duration.SetColors(s.faceShadow, s.face, s.baseLight);
-    duration.SetValue(4 * column);
+    const int index = column - 1;
+    auto& strip = Make<CSampleStrip>();
+    strip.Create(StripId(index), std::to_string(column), 94 + 38 * index, 2, this);
+    strip.SetTextStyle(&panelFont_, panelBrush_);
+    // A strip is drawn once its redraw is on, as after loading a measure into it.
+    strip.EnableRedraw(true);
+    strip.Recolor(scheme_.baseColor);
+    const std::vector<std::vector<std::int32_t>> chords = {{0}, {0, 4, 7}, {-5}, {12, 19}};
+    strip.SetNotes(chords[index % chords.size()]);
+    strip.SetAttributeValue(ATTR_ON, column % 3 != 0 ? 1 : 0);
+    strip.SetAttributeValue(ATTR_PROGRAM, 10 * column);
+    strip.SetAttributeValue(ATTR_VELOCITY, 40 + 25 * column);
+    strip.SetAttributeValue(ATTR_PAN, 32 * column - 16);
+    strip.SetAttributeValue(ATTR_DURATION, 4 * column);
+    strip.SetPlayingLight(column == 2);
 }
 
 void GalleryWindow::BuildPopup() {
-    const ColorScheme& s = scheme_;
-    popup_ = std::make_unique<ControlHost>(this);
-    popup_->setGeometry(94, popupTop, 125, 20);
-    popup_->SetBackgroundColor(platform::ToQColor(s.faceShadow));
-    popup_->SetDefaultCursor(platform::loadCursorResource("NOCUR"));
-    ControlHost* host = popup_.get();
+    // A child of the gallery, so that one screenshot holds it.
+    setup_.measures[0].nextMeasure = 1;
+    setup_.measures[0].repeatCount = 4;
+    popup_ = std::make_unique<CMeasurePopup>();
+    popup_->Create(this, &setup_, PopupKind::ChildOfOwner);
+    popup_->SetColors(scheme_);
+}
 
-    auto& background = Make<MBitmap>();
-    background.Create(0, "LOOPBKGBMP", 0, 0, host, "LOOPBKGBMP");
-    background.SetColors(s.baseColor, s.baseLighter);
-    struct Dial {
-        int id, x, arrowDx, fieldDx;
-        const char* value;
-    };
-    const Dial dials[] = {{1020, 1, 21, 0, "2"}, {1040, 96, 0, 7, "4"}};
-    for (const Dial& d : dials) {
-        auto& up = Make<MBmpButton>();
-        up.Create(d.id + 1, "up", d.x + d.arrowDx, 1, host, "UPARROWUP", "UPARROWDN");
-        up.SetCursorName("UPCUR");
-        up.SetColors(s.baseLight, s.baseShade);
-        auto& down = Make<MBmpButton>();
-        down.Create(d.id + 2, "dn", d.x + d.arrowDx, 10, host, "DNARROWUP", "DNARROWDN");
-        down.SetCursorName("DNCUR");
-        down.SetColors(s.baseLight, s.baseShade);
-        auto field = std::make_unique<MEdit>();
-        field->Create(d.id + 3, host, s.baseShade, s.baseLight, d.x + d.fieldDx, 4, 21, 15,
-                      "center");
-        field->SetColors(s.baseShade, s.baseLight);
-        field->SetText(d.value);
-        edits_.push_back(std::move(field));
-    }
+void GalleryWindow::showEvent(QShowEvent* event) {
+    ControlHost::showEvent(event);
+    const QPoint at = mapToGlobal(QPoint(94, popupTop));
+    popup_->SetPosition(at.x(), at.y());
+    popup_->SetMeasure(0);
+    popup_->Open();
 }
 
 void GalleryWindow::BuildCatalogue() {
