@@ -80,20 +80,6 @@ struct PopupOnMainWindow {
 };
 
 // The bitmap of that name as a control draws it.
-QImage Drawn(const std::string& name, Color fore, Color back) {
-    BitmapResource bitmap;
-    bitmap.SetName(name);
-    const BitmapSize size = bitmap.GetSize();
-    QImage image(size.width, size.height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    platform::DeviceContext dc(painter, QRegion(0, 0, size.width, size.height));
-    bitmap.Draw(dc, fore, back, 0, 0);
-    return image;
-}
-
-QImage Part(const QImage& picture, const QRect& r) {
-    return picture.copy(r).convertToFormat(QImage::Format_RGB32);
-}
 
 }  // namespace
 

@@ -66,20 +66,6 @@ struct Selector {
 };
 
 // The bitmap of that name as a control draws it.
-QImage Drawn(const std::string& name, Color fore, Color back) {
-    BitmapResource bitmap;
-    bitmap.SetName(name);
-    const BitmapSize size = bitmap.GetSize();
-    QImage image(size.width, size.height, QImage::Format_RGB32);
-    QPainter painter(&image);
-    platform::DeviceContext dc(painter, QRegion(0, 0, size.width, size.height));
-    bitmap.Draw(dc, fore, back, 0, 0);
-    return image;
-}
-
-QImage Part(const QImage& picture, const Rect& r) {
-    return picture.copy(r.ToQRect()).convertToFormat(QImage::Format_RGB32);
-}
 
 std::string BitmapName(int m, bool down) {
     return "LOOPSCTRL" + std::to_string(m + 1) + (down ? "DN" : "UP");
