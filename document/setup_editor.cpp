@@ -49,7 +49,10 @@ void CSetupEditor::setEditMeasure(int m) {
 }
 
 void CSetupEditor::updateVisibleColumns() {
-    storeShared(setup->measureLength, panel->UpdateVisibleColumns());
+    // The window keeps between 1 and 16 columns wide; the limit keeps the measure whole
+    // whatever a panel reports.
+    storeShared(setup->measureLength,
+                std::clamp(panel->UpdateVisibleColumns(), 1, samplesPerMeasureMax));
 }
 
 void CSetupEditor::setTempo(double bpm) {
