@@ -64,6 +64,17 @@ public:
     void SetStatusText(const std::string&) override {}
     bool IsShiftDown() const override { return ::IsShiftDown(); }
     bool IsAltDown() const override { return ::IsAltDown(); }
+    bool IsColumnVisible(int column) const override { return strips[column].IsVisible(); }
+    void EnableColumnRedraw(int column, bool on) override { strips[column].EnableRedraw(on); }
+    int UpdateVisibleColumns() override { return samplesPerMeasureMax; }
+    // Sixteen columns always, and no selector, dials or sound button to show.
+    void SetColumnCount(int) override {}
+    void SelectEditMeasure(int) override {}
+    void ShowTempo(double) override {}
+    void ShowTempoUnit(int) override {}
+    void ShowVolume(int) override {}
+    void ShowTranspose(int) override {}
+    void ShowMute(bool) override {}
 
     // Waits until the window system shows the host, so that repaints reach the screen.
     void ShowExposed() {

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-// The panel as the setup editor sees it: the sample columns it loads and reads back, and the
+// The panel as the setup editor sees it: the sample columns it loads and reads back, the
+// measure selector, the dials and the sound button that show the setup's values, and the
 // status field. The panel implements it, so the setup editor changes the setup and keeps the
 // columns in step without knowing a single control. Columns are indices 0..15 (column c shows
 // sample c - 1); codes are the sample's attribute codes.
@@ -23,6 +24,29 @@ public:
     // Moves the column's chord so that its root becomes v, each note limited by itself.
     virtual void SetRoot(int column, int v) = 0;
     virtual void SetStatusText(const std::string& text) = 0;
+
+    // The measure selector shows measure m (0..7) as the one being edited.
+    virtual void SelectEditMeasure(int m) = 0;
+    // The tempo dial shows the tempo in beats per minute, in its unit (0 beats per minute,
+    // 1 samples per measure).
+    virtual void ShowTempo(double bpm) = 0;
+    virtual void ShowTempoUnit(int unit) = 0;
+    // The volume and transpose faders show the value.
+    virtual void ShowVolume(int v) = 0;
+    virtual void ShowTranspose(int v) = 0;
+    // The sound button shows muted, or sound on.
+    virtual void ShowMute(bool muted) = 0;
+
+    // Whether the column is shown now. A hidden column is loaded with its redraw switched off,
+    // so that setting its values does not show it.
+    virtual bool IsColumnVisible(int column) const = 0;
+    virtual void EnableColumnRedraw(int column, bool on) = 0;
+    // Shows the columns that fit the main window's width and hides the others; returns how
+    // many are shown (1..16). The setup editor makes that the setup's measureLength.
+    virtual int UpdateVisibleColumns() = 0;
+    // Resizes the main window so that exactly n columns fit; the columns themselves follow
+    // with UpdateVisibleColumns.
+    virtual void SetColumnCount(int n) = 0;
 
     // Shift and Alt as they are held at this moment. A group edit reads them when the change
     // is applied, not when the press began: a drag may take Shift on half-way.

@@ -5,14 +5,52 @@
 #include "document/panel_view.h"
 #include "model/setup_doc.h"
 
+class CPlayEngine;
+
+enum class ShiftDirection { left, right };
+
 // Applies the user's edits to the setup and keeps the panel in step with it. Runs on the
 // window thread; the thread that plays the steps reads the same samples, so every write to a
 // sample goes through the model's guards (the chord by NoteList::assign, each number as one
 // shared value) and the next step plays the new value.
+//
+// Loading, the setters, randomize, shift and expand leave `modified` alone: the command or
+// the control event that calls them sets it. The two edits of a column set it themselves.
 class CSetupEditor {
 public:
-    // Stores the panel and the setup and tells the setup which window is its main window.
-    void attach(PanelView* panel, CSetupDoc* setup, WindowHandle mainWindow);
+    // Stores the panel, the setup and the engine (none: nothing plays) and tells the setup
+    // which window is its main window; then loads the columns from measure 0.
+    void attach(PanelView* panel, CSetupDoc* setup, WindowHandle mainWindow,
+                CPlayEngine* engine = nullptr);
+
+    // The sixteen columns show the samples of measure m; a hidden column stays hidden.
+    void refreshStrips(int m);
+    // Measure m becomes the edited one: the selector marks it, the columns show it, and the
+    // shown columns decide measureLength again.
+    void setEditMeasure(int m);
+    // Shows the columns that fit the window and makes their number the setup's measureLength.
+    void updateVisibleColumns();
+
+    // The setup takes the value and the panel shows it. A new tempo applies from the next step
+    // while playing.
+    void setTempo(double bpm);
+    // 0 beats per minute, 1 samples per measure: how the tempo dial shows the tempo.
+    void setTempoUnit(int unit);
+    void setVolume(int v);
+    void setTranspose(int v);
+    // 0 sound on, anything else muted; the sound button follows.
+    void setMute(std::int32_t mute);
+
+    // New random root, program, velocity, pan and duration for all sixteen samples of measure
+    // m, drawn sample by sample in that order; `on` and the size of each chord stay.
+    void randomizeMeasure(int m);
+    // Rotates the shown samples of the edited measure by one place, each sample whole; the
+    // samples beyond measureLength stay.
+    void shiftSamples(ShiftDirection direction);
+    // Doubles the time resolution of the edited measure: sample k moves to 2k and is repeated,
+    // silent, at 2k + 1, and twice as many columns are shown. Only a measureLength of 1..8 can
+    // double within the measure; any other does nothing and returns false.
+    bool expandVisible();
 
     // The value column i now shows for the code (ATTR_ON, ATTR_PROGRAM, ATTR_VELOCITY,
     // ATTR_PAN or ATTR_DURATION) goes into sample i of the edited measure. With Shift held
@@ -34,4 +72,5 @@ private:
     PanelView* panel = nullptr;
     CSetupDoc* setup = nullptr;
     WindowHandle mainWindow = nullptr;
+    CPlayEngine* engine = nullptr;
 };

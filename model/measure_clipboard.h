@@ -24,5 +24,7 @@ std::vector<std::uint8_t> encodeMeasureClipboard(const CMeasure& measure, Measur
 
 // Reads sixteen records from the start of `block` into the measure's samples (the chain
 // fields are not carried). On failure returns what went wrong and leaves `into` untouched.
+// The samples are written plainly: decode into a measure no step plays, then copy it into a
+// playing one sample by sample (CSample::copyFrom goes through the guards).
 std::optional<std::string> decodeMeasureClipboard(std::span<const std::uint8_t> block,
                                                   MeasureLayout layout, CMeasure& into);

@@ -10,17 +10,50 @@
 #include "model/setup_doc.h"
 
 // Sixteen columns that keep their values within the ranges of the panel's controls, the way
-// the real ones do, and the keys the test holds.
+// the real ones do, the other controls' shown values, the window's width in columns, and the
+// keys the test holds. Like a real control, a hidden column that is given a value while its
+// redraw is on shows itself.
 class FakePanel : public PanelView {
 public:
     struct Column {
         int on = 1, program = 64, velocity = 100, pan = 64, duration = 17;
         std::vector<std::int32_t> notes{0};
+        bool visible = true;
+        bool redraw = true;
     };
     std::array<Column, samplesPerMeasureMax> columns{};
     std::vector<std::string> statusTexts;
     bool shift = false;
     bool alt = false;
+
+    int selectedMeasure = -1;
+    double tempo = 0.0;
+    int tempoUnit = -1;
+    int volume = -1000;
+    int transpose = -1000;
+    int muted = -1;  // -1: never shown
+    // How many columns the main window is wide enough for.
+    int fittingColumns = 16;
+    std::vector<int> columnCounts;  // every SetColumnCount
+
+    void SelectEditMeasure(int m) override { selectedMeasure = m; }
+    void ShowTempo(double bpm) override { tempo = bpm; }
+    void ShowTempoUnit(int unit) override { tempoUnit = unit; }
+    void ShowVolume(int v) override { volume = v; }
+    void ShowTranspose(int v) override { transpose = v; }
+    void ShowMute(bool m) override { muted = m ? 1 : 0; }
+    bool IsColumnVisible(int c) const override { return columns[c].visible; }
+    void EnableColumnRedraw(int c, bool on) override { columns[c].redraw = on; }
+    int UpdateVisibleColumns() override {
+        for (int c = 0; c < samplesPerMeasureMax; ++c) {
+            columns[c].visible = c < fittingColumns;
+        }
+        return fittingColumns;
+    }
+    void SetColumnCount(int n) override {
+        columnCounts.push_back(n);
+        fittingColumns = n;
+    }
 
     static constexpr int noteMin = -59, noteMax = 67;
 
@@ -45,6 +78,7 @@ public:
     }
     void SetAttributeValue(int c, int code, int v) override {
         Column& col = columns[c];
+        shown(col);
         switch (code) {
             case ATTR_ON:
                 col.on = v != 0 ? 1 : 0;
@@ -70,6 +104,7 @@ public:
     }
     std::vector<std::int32_t> GetNotes(int c) override { return columns[c].notes; }
     void SetNotes(int c, const std::vector<std::int32_t>& notes) override {
+        shown(columns[c]);
         columns[c].notes = notes;
     }
     void SetRoot(int c, int v) override {
@@ -82,4 +117,18 @@ public:
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
     bool IsShiftDown() const override { return shift; }
     bool IsAltDown() const override { return alt; }
+
+    // The column shows exactly what the sample holds.
+    bool Shows(int c, const CSample& s) const {
+        const Column& col = columns[c];
+        return col.on == s.on && col.notes == s.notes.values() && col.program == s.program &&
+               col.velocity == s.velocity && col.pan == s.pan && col.duration == s.duration;
+    }
+
+private:
+    static void shown(Column& col) {
+        if (col.redraw) {
+            col.visible = true;
+        }
+    }
 };

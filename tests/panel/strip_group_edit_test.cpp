@@ -118,7 +118,7 @@ TEST_F(StripGroupEdit, MovingAChordWithShiftMovesEveryOtherShownChordByTheSameIn
         Chord column2, column3, column4;  // after column 1's {0, 4, 7} moved up twice
     };
     const Case cases[] = {
-        {Qt::NoModifier, {60, 64}, {66}, {}},
+        {Qt::NoModifier, {60, 64}, {66}, {0}},     // loading gave the empty chord its root
         {Qt::ShiftModifier, {62, 66}, {67}, {2}},  // an empty chord moves from a root of 0
         {Qt::ShiftModifier | Qt::AltModifier, {2, 6, 9}, {2, 6, 9}, {2, 6, 9}},
     };

@@ -56,37 +56,15 @@ public:
     }
     ~StripPanel() override { host_.panel = nullptr; }
 
-    // Columns 1..n shown, the rest hidden, and n samples played.
+    // Columns 1..n shown, the rest hidden, and n samples played, as when the window is n
+    // columns wide.
     void ShowColumns(int n) {
-        for (int i = 0; i < samplesPerMeasureMax; ++i) {
-            if (i < n) {
-                strips[i].Show();
-            } else {
-                strips[i].Hide();
-            }
-        }
-        setup_.measureLength = n;
+        fittingColumns_ = n;
+        editor.updateVisibleColumns();
     }
 
     // Every column shows its sample of the edited measure; a hidden one stays hidden.
-    void Load() {
-        const CMeasure& measure = setup_.measures[setup_.editMeasure];
-        for (int i = 0; i < samplesPerMeasureMax; ++i) {
-            CSampleStrip& strip = strips[i];
-            const CSample& sample = measure.samples[i];
-            const bool hidden = !strip.IsVisible();
-            if (hidden) {
-                strip.EnableRedraw(false);
-            }
-            for (int code : {ATTR_ON, ATTR_PROGRAM, ATTR_VELOCITY, ATTR_PAN, ATTR_DURATION}) {
-                strip.SetAttributeValue(code, sample.getAttribute(code));
-            }
-            strip.SetNotes(sample.notes.values());
-            if (hidden) {
-                strip.EnableRedraw(true);
-            }
-        }
-    }
+    void Load() { editor.refreshStrips(setup_.editMeasure); }
 
     // A column's part took a change: the strip's part first, then the setup.
     void Route(int id) {
@@ -127,6 +105,27 @@ public:
     bool IsShiftDown() const override { return ::IsShiftDown(); }
     bool IsAltDown() const override { return ::IsAltDown(); }
 
+    bool IsColumnVisible(int column) const override { return strips[column].IsVisible(); }
+    void EnableColumnRedraw(int column, bool on) override { strips[column].EnableRedraw(on); }
+    int UpdateVisibleColumns() override {
+        for (int i = 0; i < samplesPerMeasureMax; ++i) {
+            if (i < fittingColumns_) {
+                strips[i].Show();
+            } else {
+                strips[i].Hide();
+            }
+        }
+        return fittingColumns_;
+    }
+    void SetColumnCount(int n) override { fittingColumns_ = n; }
+    // The strips alone: no measure selector, dials or sound button to show.
+    void SelectEditMeasure(int) override {}
+    void ShowTempo(double) override {}
+    void ShowTempoUnit(int) override {}
+    void ShowVolume(int) override {}
+    void ShowTranspose(int) override {}
+    void ShowMute(bool) override {}
+
     std::array<CSampleStrip, samplesPerMeasureMax> strips;
     CSetupEditor editor;
     std::vector<std::string> statusTexts;
@@ -134,4 +133,5 @@ public:
 private:
     Host& host_;
     CSetupDoc& setup_;
+    int fittingColumns_ = samplesPerMeasureMax;
 };
