@@ -3,6 +3,7 @@
 
 #include "engine/messages.h"
 #include "engine/play_engine.h"
+#include "model/setup_file.h"
 #include "model/shared_value.h"
 
 void CPlayEngine::enumeratePorts() {
@@ -81,6 +82,15 @@ void CPlayEngine::releasePort() {
     } else {
         out.shareCount = 0;
         midi_.close(handle);
+    }
+}
+
+void CPlayEngine::choosePortAfterRead(float fileVersion) {
+    releasePort();
+    if (fileVersion >= setupFileVersion) {
+        selectPort(setup_.midiOut.portName);
+    } else {
+        openPort();
     }
 }
 

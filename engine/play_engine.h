@@ -66,6 +66,10 @@ public:
     void openPort();
     void releasePort();
     void reopenPort();
+    // After a settings file has been read: the port is released and the one the file names is
+    // opened, by its name when the file stores one (`fileVersion` 2.9 and later), otherwise by
+    // the stored device number. The program and the command-line tool share this rule.
+    void choosePortAfterRead(float fileVersion);
     // stampNs: CLOCK_MONOTONIC instant the message belongs to; 0 means now.
     void sendShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                           std::int64_t stampNs = 0);

@@ -73,6 +73,40 @@ TEST(MidiPort, OpeningByNumberNamesThePort) {
     EXPECT_EQ(e.setup.midiOut.handle, noMidiOutHandle);
 }
 
+// After a read the old port is closed and the file's port opened: by name when the file
+// stores one (2.9 and later, newer versions read as 2.9), by device number before.
+TEST(MidiPort, ChoosingThePortAfterARead) {
+    struct Case {
+        float version;
+        std::string storedName;
+        int storedId;
+        int deviceId;
+        std::string portName;
+        bool notFound;
+    };
+    const Case cases[] = {
+        {2.9f, "Synth B", 0, 1, "Synth B", false},
+        {3.5f, "Synth A", 1, 0, "Synth A", false},
+        {2.9f, "MIDI Mapper", 1, -1, "MIDI Mapper", false},
+        {2.9f, "Gone", 0, -2, "Gone", true},
+        {2.5f, "stale", 1, 1, "Synth B", false},  // older files name no port: the number counts
+        {1.0f, "stale", -1, -1, "MIDI Mapper", false},
+    };
+    for (const Case& c : cases) {
+        SimulatedEngine e;
+        CMidiOut& out = e.setup.midiOut;
+        const MidiOutHandle old = out.handle;
+        out.portName = c.storedName;
+        out.deviceId = c.storedId;
+        e.engine.choosePortAfterRead(c.version);
+        EXPECT_EQ(e.midi.closedHandles(), std::vector<MidiOutHandle>{old}) << c.storedName;
+        EXPECT_EQ(out.deviceId, c.deviceId) << c.storedName;
+        EXPECT_EQ(out.portName, c.portName) << c.storedName;
+        EXPECT_EQ(out.handle != noMidiOutHandle, !c.notFound) << c.storedName;
+        EXPECT_EQ(e.host.notes.size(), c.notFound ? 1u : 0u) << c.storedName;
+    }
+}
+
 TEST(MidiPort, ReleasingASharedPort) {
     SimulatedEngine e;
     CMidiOut& out = e.setup.midiOut;

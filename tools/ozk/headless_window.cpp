@@ -10,16 +10,10 @@ void HeadlessWindow::showNote(const std::string& text) {
     std::cerr << "ozk: " << text << "\n";
 }
 
-void HeadlessWindow::refreshAfterRead(CSetupDoc& doc, const SetupFileContents& read) {
+void HeadlessWindow::refreshAfterRead(CSetupDoc&, const SetupFileContents& read) {
     placement = {read.baseColor, read.windowLeft, read.windowTop};
-    if (engine == nullptr || !choosePortFromFile) {
-        return;
-    }
-    engine->releasePort();
-    if (read.fileVersion >= 2.9f) {
-        engine->selectPort(doc.midiOut.portName);
-    } else {
-        engine->openPort();
+    if (engine != nullptr && choosePortFromFile) {
+        engine->choosePortAfterRead(read.fileVersion);
     }
 }
 
