@@ -34,6 +34,7 @@ public:
     std::uint32_t now() { return static_cast<std::uint32_t>(now64()); }
     std::int64_t now64();
     void setUseTimeStampCounter(bool use) { useTimeStampCounter_ = use ? 1 : 0; }
+    bool usesTimeStampCounter() const { return useTimeStampCounter_ != 0; }
 
     std::int32_t ticksPerMs() const { return ticksPerMs_; }
 

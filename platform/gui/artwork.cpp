@@ -70,10 +70,19 @@ const QCursor* loadCursorResource(std::string_view name) {
     return result;
 }
 
+std::span<const int> programIconSizes() {
+    static constexpr int sizes[] = {16, 24, 32, 48, 64, 128, 256};
+    return sizes;
+}
+
+QString programIconPath(int size) {
+    return QStringLiteral(":/artwork/icon128_%1.png").arg(size);
+}
+
 QIcon programIcon() {
     QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128, 256}) {
-        icon.addFile(QStringLiteral(":/artwork/icon128_%1.png").arg(size), QSize(size, size));
+    for (int size : programIconSizes()) {
+        icon.addFile(programIconPath(size), QSize(size, size));
     }
     return icon;
 }

@@ -3,7 +3,9 @@
 #include <QBitmap>
 #include <QCursor>
 #include <QIcon>
+#include <QString>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace platform {
@@ -17,5 +19,8 @@ const QCursor* loadCursorResource(std::string_view name);
 
 // The program icon (resource 128) at every size it is drawn in.
 QIcon programIcon();
+// Those sizes, and the resource holding the PNG image of each.
+std::span<const int> programIconSizes();
+QString programIconPath(int size);
 
 }  // namespace platform
