@@ -3,9 +3,6 @@
 // meanwhile.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "document/edit_command_ids.h"
 #include "document/edit_commands.h"
 #include "document/setup_editor.h"
@@ -15,30 +12,19 @@
 TEST(EditCommandsThreads, CommandsWhilePlaying) {
     CSetupDoc setup;
     setup.tempoBpm = 3000;  // a step every 5 ms
-    RecordingBus bus;
-    SilentEngineHost host;
-    EngineKit::Options options;
-    options.output = std::make_unique<platform::RecordingMidiOutput>();
-    options.bus = &bus;
-    auto kit = EngineKit::make(setup, host, std::move(options));
-    CPlayEngine& engine = kit->engine();
+    RealTimePlayer player(setup);
+    CPlayEngine& engine = player.engine();
     FakePanel panel;
     CSetupEditor editor;
     editor.attach(&panel, &setup, nullptr, &engine);
-    EditCommands commands(setup, editor, engine, kit->timer());
+    EditCommands commands(setup, editor, engine, player.timer());
 
     CMeasure other;
     other.samples[3].notes.assign({0, 4, 7});
     const auto current = encodeMeasureClipboard(other, MeasureLayout::current);
     const auto older = encodeMeasureClipboard(other, MeasureLayout::older);
 
-    engine.startPlayback();
-    // 300 ms, and on until 20 steps were played: a loaded machine may wake the timer late.
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; std::chrono::steady_clock::now() < start + std::chrono::milliseconds(300) ||
-                    (engine.stepsPlayed() < 20 &&
-                     std::chrono::steady_clock::now() < start + std::chrono::seconds(20));
-         ++i) {
+    player.playWhile(std::chrono::milliseconds(300), [&](int i) {
         switch (i % 12) {
             case 0:
                 commands.pasteMeasure(i % 24 == 0 ? 16 : 5, MeasureLayout::current, current);
@@ -82,10 +68,7 @@ TEST(EditCommandsThreads, CommandsWhilePlaying) {
                 commands.execute(CMD_KILL_ALL_SOUND);
                 break;
         }
-        engine.deliverPosts();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    engine.stopPlayback();
+    });
     EXPECT_GE(engine.stepsPlayed(), 20u);
     EXPECT_TRUE(engine.heldNotes.empty());
 }

@@ -2,9 +2,6 @@
 // makes to a live sample must be one the playing thread may read meanwhile.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "document/setup_editor.h"
 #include "engine_fixture.h"
 #include "fake_panel.h"
@@ -13,27 +10,13 @@ TEST(SetupEditorThreads, GroupEditsWhilePlaying) {
     CSetupDoc setup;
     setup.tempoBpm = 3000;  // a step every 5 ms
     setup.measureLength = 16;
-    RecordingBus bus;
-    class CountingHost : public SilentEngineHost {
-    public:
-        void post(int, std::intptr_t, std::intptr_t) override {}
-    } host;
-    EngineKit::Options options;
-    options.output = std::make_unique<platform::RecordingMidiOutput>();
-    options.bus = &bus;
-    auto kit = EngineKit::make(setup, host, std::move(options));
-    CPlayEngine& engine = kit->engine();
+    RealTimePlayer player(setup);
+    CPlayEngine& engine = player.engine();
     FakePanel panel;
     CSetupEditor editor;
     editor.attach(&panel, &setup, nullptr);
 
-    engine.startPlayback();
-    // 300 ms, and on until 20 steps were played: a loaded machine may wake the timer late.
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; std::chrono::steady_clock::now() < start + std::chrono::milliseconds(300) ||
-                    (engine.stepsPlayed() < 20 &&
-                     std::chrono::steady_clock::now() < start + std::chrono::seconds(20));
-         ++i) {
+    player.playWhile(std::chrono::milliseconds(300), [&](int i) {
         const int column = i % 16;
         panel.shift = i % 3 == 0;
         panel.alt = i % 5 == 0;
@@ -44,10 +27,7 @@ TEST(SetupEditorThreads, GroupEditsWhilePlaying) {
             panel.SetAttributeValue(column, code, i % 128);
             editor.applyStripEdit(column, code);
         }
-        engine.deliverPosts();
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    engine.stopPlayback();
+    });
     EXPECT_GE(engine.stepsPlayed(), 20u);
     EXPECT_TRUE(engine.heldNotes.empty());
 }

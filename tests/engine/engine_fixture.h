@@ -3,8 +3,11 @@
 // A playback engine on simulated time: a clock that moves only when told, ticks fired by hand,
 // a MIDI output that records, and a window that records what the engine showed it.
 
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/engine_kit.h"
@@ -125,4 +128,43 @@ public:
     platform::ManualClock& clock;
     CHiResTimer* timer;
     CPlayEngine& engine;
+};
+
+// A setup playing in real time (the engine's own timer thread) to an output that records, for
+// tests that edit on this thread meanwhile.
+class RealTimePlayer {
+public:
+    explicit RealTimePlayer(CSetupDoc& setup, EngineHost* host = nullptr) {
+        EngineKit::Options options;
+        options.output = std::make_unique<platform::RecordingMidiOutput>();
+        options.bus = &bus;
+        kit = EngineKit::make(setup, host != nullptr ? *host : silentHost, std::move(options));
+    }
+    CPlayEngine& engine() { return kit->engine(); }
+    CHiResTimer& timer() { return kit->timer(); }
+
+    // Starts playing and calls edit(i), i = 0, 1, ..., over and over for `least`, and on until
+    // 20 steps were played (a loaded machine may wake the timer late; 20 s at most), handing
+    // the engine's posts to the window between two calls. Then stops.
+    template <class Edit>
+    void playWhile(std::chrono::milliseconds least, Edit edit) {
+        CPlayEngine& e = engine();
+        e.startPlayback();
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; std::chrono::steady_clock::now() < start + least ||
+                        (e.stepsPlayed() < 20 &&
+                         std::chrono::steady_clock::now() < start + std::chrono::seconds(20));
+             ++i) {
+            edit(i);
+            e.deliverPosts();
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        e.stopPlayback();
+    }
+
+    RecordingBus bus;
+
+private:
+    SilentEngineHost silentHost;
+    std::unique_ptr<EngineKit> kit;
 };
