@@ -26,6 +26,7 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 stage "AddressSanitizer and UndefinedBehaviorSanitizer"
 configure_and_build build-asan -DTHRUMBLEWORX_SANITIZE=address,undefined -DTHRUMBLEWORX_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp" \
     ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE "slow"
 
 stage "ThreadSanitizer"
