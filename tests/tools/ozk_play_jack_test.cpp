@@ -40,6 +40,7 @@ std::string setupJson(const std::string& port) {
 
 // What `ozk play --stats` reports about the device.
 struct Delivery {
+    long stepsPlayed = -1;
     double maxHandOverMs = -1;  // the latest a step message was handed over after its moment
     long late = -1;
     long unsettledCycles = -1;
@@ -48,6 +49,9 @@ struct Delivery {
 Delivery parseDelivery(const std::string& report) {
     Delivery d;
     std::smatch m;
+    if (std::regex_search(report, m, std::regex(R"(played ([0-9]+) steps)"))) {
+        d.stepsPlayed = std::stol(m[1]);
+    }
     if (std::regex_search(report, m, std::regex(R"(max ([0-9.]+) ms)"))) {
         d.maxHandOverMs = std::stod(m[1]);
     }
@@ -106,12 +110,17 @@ TEST(OzkPlayOnJack, TheRecorderHearsEveryStepInOrderAtTheTempo) {
             noteOns.push_back(e);
         }
     }
-    if ((noteOns.size() != 40 || events.empty() || events.back().bytes != allNotesOff) &&
+    // ozk stops once it has seen the 40th step played; a late wake-up of its main thread may let
+    // the steps due meanwhile play too. Every step it played must be heard.
+    ASSERT_GE(delivery.stepsPlayed, 40) << "no summary from ozk play";
+    const auto played = static_cast<std::size_t>(delivery.stepsPlayed);
+    if ((noteOns.size() != played || events.empty() || events.back().bytes != allNotesOff) &&
         xruns > 0) {
         GTEST_SKIP() << "the server lost cycles of the recording client (" << xruns
-                     << " xruns reported): " << noteOns.size() << " of 40 notes recorded";
+                     << " xruns reported): " << noteOns.size() << " of " << played
+                     << " notes recorded";
     }
-    ASSERT_EQ(noteOns.size(), 40u);
+    ASSERT_EQ(noteOns.size(), played);
     for (std::size_t i = 0; i < noteOns.size(); ++i) {
         EXPECT_EQ(noteOns[i].bytes[1], 60 + i % 16) << i;
     }
