@@ -82,6 +82,14 @@ void EditCommands::selectTempoUnit(std::uint16_t unit) {
     setup_.modified = 1;
 }
 
+void EditCommands::fillStagingMeasures() {
+    const CMeasure& edited = setup_.measures[setup_.editMeasure];
+    for (int i = 0; i < samplesPerMeasureMax; ++i) {
+        setup_.clipboardMeasure.samples[i].copyFrom(edited.samples[i]);
+        setup_.undoMeasure.samples[i].copyFrom(edited.samples[i]);
+    }
+}
+
 void EditCommands::takeUndoSnapshot() {
     const CMeasure& edited = setup_.measures[setup_.editMeasure];
     for (int i = 0; i < samplesPerMeasureMax; ++i) {

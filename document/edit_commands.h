@@ -37,6 +37,10 @@ public:
     // copyMeasure and pasteMeasure.
     bool execute(int commandId);
 
+    // At start-up the staging measure and the undo measure both hold copies of the edited
+    // measure; no snapshot has been taken yet.
+    void fillStagingMeasures();
+
     // Keeps the edited measure's samples, the tempo, volume, transpose and mute for Undo, taken
     // before a change. Taking it counts as a change: `modified` is set.
     void takeUndoSnapshot();

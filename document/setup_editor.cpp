@@ -142,6 +142,14 @@ int CSetupEditor::shownSamples() const {
     return std::clamp(static_cast<int>(setup->measureLength), 0, samplesPerMeasureMax);
 }
 
+void CSetupEditor::applyStripValue(int column, int code, int v) {
+    if (column < 0 || column >= samplesPerMeasureMax) {
+        return;
+    }
+    panel->SetAttributeValue(column, code, v);
+    applyStripEdit(column, code);
+}
+
 void CSetupEditor::applyStripEdit(int column, int code) {
     if (column < 0 || column >= samplesPerMeasureMax) {
         return;

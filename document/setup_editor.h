@@ -58,6 +58,9 @@ public:
     // limited by its control's range; with Shift and Alt held, to the same value. The new
     // value is shown in the status field; the setup is modified.
     void applyStripEdit(int column, int code);
+    // Column i shows v for the code (limited to the control's range), as if the user had set it
+    // there, and the value is applied as applyStripEdit does, Shift and Alt included.
+    void applyStripValue(int column, int code, int v);
     // The chord typed into column i becomes sample i's chord. With Shift held every other
     // shown sample's chord moves by the same interval as the root did; with Shift and Alt
     // held, every other shown sample takes a copy of the chord. The setup is modified.

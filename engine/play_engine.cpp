@@ -44,8 +44,8 @@ std::uint8_t CPlayEngine::channelStatus(std::uint8_t kind) const {
     return static_cast<std::uint8_t>(kind + channel - 1);
 }
 
-void CPlayEngine::emit(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
-                       std::int64_t stampNs, platform::CycleWriter* out) {
+void CPlayEngine::emitStepMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                                  std::int64_t stampNs, platform::CycleWriter* out) {
     if (out == nullptr) {
         sendShortMessage(status, data1, data2, stampNs);
         return;
@@ -96,7 +96,8 @@ void CPlayEngine::stopPlayback() {
     stopTimeBase();
     // Not every receiver honours All notes off, so the held notes are ended one by one too.
     for (std::size_t i = 0; i < heldNotes.size(); ++i) {
-        emit(channelStatus(NOTE_ON), dataByte(heldNotes[i].note + NOTE_BASE), 0, 0, nullptr);
+        emitStepMessage(channelStatus(NOTE_ON), dataByte(heldNotes[i].note + NOTE_BASE), 0, 0,
+                        nullptr);
     }
     sendShortMessage(channelStatus(CONTROL), ALL_NOTES_OFF, 0);
     storeShared(setup_.midiOut.currentStep, 0);
@@ -157,7 +158,8 @@ void CPlayEngine::playStepOn(platform::CycleWriter* out, bool stale) {
                 continue;
             }
             if (--held.remaining < 1) {
-                emit(channelStatus(NOTE_ON), dataByte(held.note + NOTE_BASE), 0, stamp, out);
+                emitStepMessage(channelStatus(NOTE_ON), dataByte(held.note + NOTE_BASE), 0, stamp,
+                                out);
                 heldNotes.removeAt(i);
             } else {
                 ++i;
@@ -166,7 +168,8 @@ void CPlayEngine::playStepOn(platform::CycleWriter* out, bool stale) {
         statusChanged = true;
     } else if (sounding && !heldNotes.empty()) {
         for (std::size_t i = 0; i < heldNotes.size(); ++i) {
-            emit(channelStatus(NOTE_ON), dataByte(heldNotes[i].note + NOTE_BASE), 0, stamp, out);
+            emitStepMessage(channelStatus(NOTE_ON), dataByte(heldNotes[i].note + NOTE_BASE), 0,
+                            stamp, out);
         }
         heldNotes.clear();
     }
@@ -189,14 +192,14 @@ void CPlayEngine::playStepOn(platform::CycleWriter* out, bool stale) {
         const int velocity = static_cast<int>(std::clamp(std::trunc(scaled), 0.0, 127.0));
         base = velocity;
         if (starts) {
-            emit(channelStatus(NOTE_ON), dataByte(key), 0, stamp, out);
+            emitStepMessage(channelStatus(NOTE_ON), dataByte(key), 0, stamp, out);
             if (program != -1) {
-                emit(channelStatus(PROGRAM), dataByte(program), 0, stamp, out);
+                emitStepMessage(channelStatus(PROGRAM), dataByte(program), 0, stamp, out);
             }
-            emit(channelStatus(CONTROL), PAN_CONTROLLER, dataByte(pan), stamp, out);
-            emit(channelStatus(NOTE_ON), dataByte(key), dataByte(velocity), stamp, out);
+            emitStepMessage(channelStatus(CONTROL), PAN_CONTROLLER, dataByte(pan), stamp, out);
+            emitStepMessage(channelStatus(NOTE_ON), dataByte(key), dataByte(velocity), stamp, out);
             if (duration == 0) {
-                emit(channelStatus(NOTE_ON), dataByte(key), 0, stamp, out);
+                emitStepMessage(channelStatus(NOTE_ON), dataByte(key), 0, stamp, out);
             }
             // The key as played, so that its note off always reaches the same key.
             heldNotes.add(key - NOTE_BASE, duration);

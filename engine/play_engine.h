@@ -105,8 +105,8 @@ private:
 
     std::uint8_t channelStatus(std::uint8_t kind) const;
     // A step's message: to the device's cycle when it runs the steps, else to the port.
-    void emit(std::uint8_t status, std::uint8_t data1, std::uint8_t data2, std::int64_t stampNs,
-              platform::CycleWriter* out);
+    void emitStepMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
+                         std::int64_t stampNs, platform::CycleWriter* out);
     void playStepOn(platform::CycleWriter* out, bool stale);
     void postFromStep(int message, std::intptr_t first, std::intptr_t second);
     void anchorTimeBase();

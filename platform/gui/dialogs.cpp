@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/gui/popup_menu.h"
 #include "platform/gui/save_changes_dialog.h"
 
 namespace platform {
@@ -23,6 +24,10 @@ std::optional<std::string> Dialogs::openFileName(QWidget*, const FileDialogOptio
 
 std::optional<std::string> Dialogs::saveFileName(QWidget*, const FileDialogOptions&) {
     return std::nullopt;
+}
+
+int Dialogs::trackPopupMenu(QWidget*, const PopupMenu&, int, int) {
+    return 0;
 }
 
 namespace {
@@ -135,6 +140,13 @@ public:
             }
             initial = fromFileName(named);
         }
+    }
+
+    int trackPopupMenu(QWidget* owner, const PopupMenu& menu, int x, int y) override {
+        if (!haveWindows()) {
+            return 0;
+        }
+        return ExecPopupMenu(owner, menu, QPoint(x, y));
     }
 };
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/popup_menu.h"
 #include "platform/gui/color.h"
 
 class QWidget;
@@ -27,7 +28,7 @@ struct FileDialogOptions {
     std::string filter;            // "description|pattern|...|" pairs, ended by another "|"
 };
 
-// The standard dialogs, behind an interface so that tests can answer them.
+// The standard dialogs and popup menus, behind an interface so that tests can answer them.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -55,6 +56,12 @@ public:
     // cancels (and from dialogs that do not show it).
     virtual std::optional<std::string> saveFileName(QWidget* owner,
                                                     const FileDialogOptions& options);
+
+    // Shows the menu with its top-left corner at the screen point (x, y), owned by `owner`, and
+    // waits until it closes: the id of the entry chosen with either mouse button or the keys,
+    // or 0 when none was (and from dialogs that do not show it). Only enabled entries can be
+    // chosen.
+    virtual int trackPopupMenu(QWidget* owner, const PopupMenu& menu, int x, int y);
 };
 
 // The dialogs in use: the window system's, unless a test has put its own in place.

@@ -12,6 +12,7 @@
 #include "controls/mbmp_button.h"
 #include "controls/mslider.h"
 #include "controls/mtoggle_button.h"
+#include "document/menus.h"
 #include "panel/control_ids.h"
 #include "panel/measure_selector.h"
 #include "panel/sample_strip.h"
