@@ -16,65 +16,27 @@
 #include <thread>
 #include <vector>
 
-#include "controls/control_host.h"
-#include "document/panel_view.h"
 #include "document/setup_editor.h"
 #include "model/setup_doc.h"
-#include "panel/control_ids.h"
-#include "panel/sample_strip.h"
+#include "panel/panel.h"
+#include "panel/panel_host.h"
 
 namespace {
 
-// Sixteen columns where the panel puts them, the setup editor behind them, and the host's
-// routing of a typed chord: the text field reports its change, the editor reads the chord.
-class Columns : public ControlHost, public PanelView {
+// The whole panel in a window of the main window's size that routes its events to the setup
+// editor, as the main window does.
+class Columns : public CPanelHost {
 public:
     Columns() {
-        resize(707, 166);
-        for (int i = samplesPerMeasureMax - 1; i >= 0; --i) {
-            strips[i].Create(StripId(i), std::to_string(i + 1), 94 + 38 * i, 2, this);
-            strips[i].SetTextStyle(&font, brush);
-        }
-        for (CSampleStrip& strip : strips) {
-            strip.EnableRedraw(true);
-            strip.Recolor(platform::Rgb(40, 90, 160));
-        }
-        editor.attach(this, &setup, nullptr);
+        resize(CPanel::ClientWidthFor(samplesPerMeasureMax), CPanel::clientHeight);
+        panel.Build(this, &setup, nullptr);
+        panel.Recolor(platform::Rgb(40, 90, 160));
+        editor.attach(&panel, &setup, nullptr);
+        SetEditor(&editor);
     }
+    ~Columns() override { SetEditor(nullptr); }
 
-    int OnControlEvent(int code, int x, int y, int id) override {
-        id = ControlHost::OnControlEvent(code, x, y, id);
-        if (code == DIAL_TEXT_CHANGED && id >= STRIP_BASE_ID && id < STRIP_IDS_END) {
-            editor.applyNoteEdit((id - STRIP_BASE_ID) / STRIP_ID_STEP);
-        }
-        return id;
-    }
-
-    int GetAttributeValue(int column, int code) override {
-        return strips[column].GetAttributeValue(code);
-    }
-    void SetAttributeValue(int column, int code, int v) override {
-        strips[column].SetAttributeValue(code, v);
-    }
-    std::vector<std::int32_t> GetNotes(int column) override { return strips[column].GetNotes(); }
-    void SetNotes(int column, const std::vector<std::int32_t>& notes) override {
-        strips[column].SetNotes(notes);
-    }
-    void SetRoot(int column, int v) override { strips[column].SetRoot(v); }
-    void SetStatusText(const std::string&) override {}
-    bool IsShiftDown() const override { return ::IsShiftDown(); }
-    bool IsAltDown() const override { return ::IsAltDown(); }
-    bool IsColumnVisible(int column) const override { return strips[column].IsVisible(); }
-    void EnableColumnRedraw(int column, bool on) override { strips[column].EnableRedraw(on); }
-    int UpdateVisibleColumns() override { return samplesPerMeasureMax; }
-    // Sixteen columns always, and no selector, dials or sound button to show.
-    void SetColumnCount(int) override {}
-    void SelectEditMeasure(int) override {}
-    void ShowTempo(double) override {}
-    void ShowTempoUnit(int) override {}
-    void ShowVolume(int) override {}
-    void ShowTranspose(int) override {}
-    void ShowMute(bool) override {}
+    CSampleStrip& strip(int i) { return panel.GetStrip(i); }
 
     // Waits until the window system shows the host, so that repaints reach the screen.
     void ShowExposed() {
@@ -84,11 +46,9 @@ public:
         }
     }
 
-    QFont font{"Arial", 7};
-    QBrush brush{QColor(40, 90, 160)};
     CSetupDoc setup;
+    CPanel panel;
     CSetupEditor editor;
-    std::array<CSampleStrip, samplesPerMeasureMax> strips;
 };
 
 // One key pressed and released in the field, as the window system delivers it.
@@ -102,7 +62,7 @@ void Keystroke(QWidget* field, int key, const QString& text) {
 // Column 3's chord field reads "0,4,7,11"; each iteration is one keystroke, taking the last
 // note away and typing it back in turn, so every one changes the sample's chord.
 void TypeChord(benchmark::State& state, Columns& columns) {
-    CDialText* field = columns.strips[2].GetNoteField().GetTextField();
+    CDialText* field = columns.strip(2).GetNoteField().GetTextField();
     const NoteList& notes = columns.setup.measures[columns.setup.editMeasure].samples[2].notes;
     field->SetText("0,4,7,11");
     field->setCursorPosition(8);
@@ -131,7 +91,7 @@ BENCHMARK(BM_ChordKeystroke)->Unit(benchmark::kMicrosecond);
 // sample, without the key handling of the text field.
 void BM_ApplyTypedChord(benchmark::State& state) {
     Columns columns;
-    CDialText* field = columns.strips[2].GetNoteField().GetTextField();
+    CDialText* field = columns.strip(2).GetNoteField().GetTextField();
     field->SetText("0,4,7,11");
     for (auto _ : state) {
         columns.editor.applyNoteEdit(2);
@@ -168,7 +128,7 @@ BENCHMARK(BM_ChordKeystrokeWhileReading)->Unit(benchmark::kMicrosecond)->UseReal
 void BM_RepaintStrip(benchmark::State& state) {
     Columns columns;
     columns.ShowExposed();
-    CSampleStrip& strip = columns.strips[2];
+    CSampleStrip& strip = columns.strip(2);
     for (auto _ : state) {
         strip.DrawNow();
     }
@@ -178,7 +138,7 @@ BENCHMARK(BM_RepaintStrip)->Unit(benchmark::kMicrosecond);
 // The same column's rectangle rendered into an image, without the window system.
 void BM_RenderStripRectangle(benchmark::State& state) {
     Columns columns;
-    CSampleStrip& strip = columns.strips[2];
+    CSampleStrip& strip = columns.strip(2);
     const QRect r = strip.GetRect().ToQRect();
     QImage image(r.size(), QImage::Format_RGB32);
     for (auto _ : state) {

@@ -8,6 +8,7 @@
 #include "controls/control_host.h"
 #include "controls/mbmp_button.h"
 #include "controls/utilities.h"
+#include "document/control_ids.h"
 #include "document/edit_command_ids.h"
 #include "document/file_commands.h"
 #include "document/setup_files.h"

@@ -8,11 +8,6 @@
 // The popup menus behind the FILE, EDIT and MIDI buttons and a strip's program menu: their
 // entries as stored, and how they are filled from the setup each time one opens.
 
-// The buttons that open the first three; their clicks reach the menu bar as commands too.
-inline constexpr int FILE_MENU_BUTTON_ID = 1002;
-inline constexpr int EDIT_MENU_BUTTON_ID = 1003;
-inline constexpr int MIDI_MENU_BUTTON_ID = 1004;
-
 inline constexpr int FILE_MENU = 161;
 inline constexpr int EDIT_MENU = 162;
 inline constexpr int MIDI_MENU = 163;

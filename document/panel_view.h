@@ -48,6 +48,29 @@ public:
     // with UpdateVisibleColumns.
     virtual void SetColumnCount(int n) = 0;
 
+    // What the controls' events need of them (the setup editor routes the events by id,
+    // document/control_ids.h). The column's part with this id takes a release, a drag step or
+    // a typed text: an arrow steps, a bar sets its value.
+    virtual void RoutePartEvent(int column, int id) = 0;
+    // The measure selector takes a click on the button with this id; returns the measure it now
+    // shows as edited.
+    virtual int SelectMeasureFromId(int id) = 0;
+    // The tempo dial, the volume fader or the transpose fader, whichever has a part of this id,
+    // takes its event: an arrow steps, the bar sets, the tempo typed is taken.
+    virtual void HandleDialPartEvent(int id) = 0;
+    // What the tempo dial and the two faders show now.
+    virtual double GetTempo() = 0;
+    virtual int GetVolume() = 0;
+    virtual int GetTranspose() = 0;
+    // The sound button shows sound on (not muted).
+    virtual bool IsSoundOn() const = 0;
+    // The measure popup for measure m (0..7), beside its button.
+    virtual void OpenMeasurePopup(int m) = 0;
+    // The FILE, EDIT or MIDI menu of the menu button with this id; the program menu of a column
+    // at the mouse.
+    virtual void OpenMenu(int buttonId) = 0;
+    virtual void OpenProgramMenu(int column) = 0;
+
     // Shift and Alt as they are held at this moment. A group edit reads them when the change
     // is applied, not when the press began: a drag may take Shift on half-way.
     virtual bool IsShiftDown() const = 0;

@@ -6,6 +6,7 @@
 #include "model/setup_doc.h"
 
 class CPlayEngine;
+class EditCommands;
 
 enum class ShiftDirection { left, right };
 
@@ -68,6 +69,21 @@ public:
 
     void showStatus(const std::string& text);
 
+    // Where a press takes the undo snapshot: the menu bar's commands (none: no snapshot).
+    void setUndoSnapshot(EditCommands* snapshotTaker) { commands = snapshotTaker; }
+
+    // What the panel's controls do, by the id of the control (or part) that took the event.
+    // A press takes the undo snapshot, which marks the setup modified; the menu and measure
+    // buttons take none. So a whole drag is one Undo, and a typed value (a press and a change
+    // at once) is undone keystroke by keystroke.
+    void handlePress(int id);
+    // A release inside the control, a drag step of a held slider or a taken text: the setup
+    // follows the control.
+    void handleChange(int id);
+    // The right button: the measure popup, a fader or the pan back to its middle, the
+    // program menu. Other controls ignore it.
+    void handleAltClick(int id);
+
 private:
     CMeasure& editedMeasure() { return setup->measures[setup->editMeasure]; }
     int shownSamples() const;
@@ -76,4 +92,5 @@ private:
     CSetupDoc* setup = nullptr;
     WindowHandle mainWindow = nullptr;
     CPlayEngine* engine = nullptr;
+    EditCommands* commands = nullptr;
 };

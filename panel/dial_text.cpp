@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 
 #include "controls/control_host.h"
-#include "panel/control_ids.h"
+#include "document/control_ids.h"
 #include "panel/value_dial.h"
 
 CDialText::CDialText() {

@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "controls/utilities.h"
+#include "document/control_ids.h"
 #include "model/shared_value.h"
-#include "panel/control_ids.h"
 #include "platform/gui/artwork.h"
 
 PopupKind PopupKindFor(const QString& platformName) {

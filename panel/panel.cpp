@@ -5,8 +5,8 @@
 
 #include "controls/control_host.h"
 #include "controls/utilities.h"
+#include "document/control_ids.h"
 #include "document/menu_bar.h"
-#include "panel/control_ids.h"
 #include "platform/gui/font.h"
 #include "platform/gui/window_style.h"
 
@@ -35,6 +35,9 @@ void CPanel::Build(ControlHost* window, CSetupDoc* setup, CMenuBar* bar) {
         auto strip = std::make_unique<CSampleStrip>();
         strip->Create(StripId(c - 1), std::to_string(c), firstColumnX + columnPitch * (c - 1), 2,
                       window);
+        // A strip is made with its own redraw off, so that nothing paints it half made; from
+        // here on it shows and hides together with its parts.
+        strip->EnableRedraw(true);
         strip->SetTextStyle(&panelFont, panelBrush);
         strips[static_cast<std::size_t>(c - 1)] = std::move(strip);
     }
@@ -227,6 +230,52 @@ void CPanel::SetColumnCount(int n) {
     const int columns = std::clamp(n, 1, samplesPerMeasureMax);
     // The height stays: with the status field shown the window is taller, and stays so.
     ResizeToClient(mainWindow, Rect{0, 0, ClientWidthFor(columns), mainWindow->height()});
+}
+
+void CPanel::RoutePartEvent(int column, int id) {
+    GetStrip(column).RoutePartEvent(id);
+}
+
+int CPanel::SelectMeasureFromId(int id) {
+    measureSelector.SelectFromId(id);
+    return measureSelector.GetEditMeasure();
+}
+
+void CPanel::HandleDialPartEvent(int id) {
+    for (CValueDial* dial : {static_cast<CValueDial*>(&tempoDial), &volumeFader, &transposeFader}) {
+        if (id >= dial->GetId() && id <= dial->GetId() + DIAL_ID_SPAN) {
+            dial->HandlePartEvent(id);
+            return;
+        }
+    }
+}
+
+double CPanel::GetTempo() {
+    return tempoDial.GetTempo();
+}
+
+int CPanel::GetVolume() {
+    return volumeFader.GetValue();
+}
+
+int CPanel::GetTranspose() {
+    return transposeFader.GetValue();
+}
+
+bool CPanel::IsSoundOn() const {
+    return soundButton.GetState() != 0;
+}
+
+void CPanel::OpenMenu(int buttonId) {
+    if (menuBar != nullptr) {
+        menuBar->OnCommand(buttonId);
+    }
+}
+
+void CPanel::OpenProgramMenu(int column) {
+    if (menuBar != nullptr) {
+        menuBar->openProgramMenu(column);
+    }
 }
 
 bool CPanel::IsShiftDown() const {

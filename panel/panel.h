@@ -45,7 +45,7 @@ public:
     // so the caller follows with UpdateVisibleColumns.
     void Recolor(Color base);
     // Opens the measure popup for measure m (0..7) beside the measure's button.
-    void OpenMeasurePopup(int m);
+    void OpenMeasurePopup(int m) override;
 
     // PanelView
     int GetAttributeValue(int column, int code) override;
@@ -65,6 +65,15 @@ public:
     // (client width - 94) / 38 columns, 1 to 16 even when the window manager has ignored the
     // window's size limits.
     int UpdateVisibleColumns() override;
+    void RoutePartEvent(int column, int id) override;
+    int SelectMeasureFromId(int id) override;
+    void HandleDialPartEvent(int id) override;
+    double GetTempo() override;
+    int GetVolume() override;
+    int GetTranspose() override;
+    bool IsSoundOn() const override;
+    void OpenMenu(int buttonId) override;
+    void OpenProgramMenu(int column) override;
     // The client area becomes 99 + 38 n wide (n limited to 1..16) and keeps its height; the
     // window keeps its place.
     void SetColumnCount(int n) override;

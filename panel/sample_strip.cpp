@@ -3,7 +3,7 @@
 #include <array>
 #include <optional>
 
-#include "panel/control_ids.h"
+#include "document/control_ids.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "panel/value_dial.h"
 
 #include "controls/utilities.h"
-#include "panel/control_ids.h"
+#include "document/control_ids.h"
 
 CValueDial::CValueDial() : textField(new CDialText) {}
 

@@ -115,6 +115,26 @@ public:
         }
     }
     void SetStatusText(const std::string& text) override { statusTexts.push_back(text); }
+
+    // The controls' events: recorded; a dial or fader keeps showing what the test set.
+    std::vector<std::pair<int, int>> partEvents;  // (column, id)
+    std::vector<int> dialEvents, popups, menus, programMenus;
+    void RoutePartEvent(int c, int id) override { partEvents.emplace_back(c, id); }
+    int SelectMeasureFromId(int id) override {
+        if (id > 20000 && id <= 20000 + measureCount) {
+            selectedMeasure = id - 20001;
+        }
+        return selectedMeasure;
+    }
+    void HandleDialPartEvent(int id) override { dialEvents.push_back(id); }
+    double GetTempo() override { return tempo; }
+    int GetVolume() override { return volume; }
+    int GetTranspose() override { return transpose; }
+    bool IsSoundOn() const override { return muted != 1; }
+    void OpenMeasurePopup(int m) override { popups.push_back(m); }
+    void OpenMenu(int buttonId) override { menus.push_back(buttonId); }
+    void OpenProgramMenu(int c) override { programMenus.push_back(c); }
+
     bool IsShiftDown() const override { return shift; }
     bool IsAltDown() const override { return alt; }
 

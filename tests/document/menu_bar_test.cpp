@@ -14,6 +14,7 @@
 
 #include "controls/control_host.h"
 #include "controls/mbmp_button.h"
+#include "document/control_ids.h"
 #include "document/edit_command_ids.h"
 #include "document/file_commands.h"
 #include "document/menu_accelerators.h"

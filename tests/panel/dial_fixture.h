@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "controls/utilities.h"
-#include "panel/control_ids.h"
+#include "document/control_ids.h"
 #include "panel/value_dial.h"
 #include "test_host.h"
 

@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include "document/control_ids.h"
 #include "document/setup_editor.h"
-#include "panel/control_ids.h"
 #include "test_host.h"
 
 namespace {
@@ -18,9 +18,6 @@ protected:
     PanelTest() : window(CPanel::ClientWidthFor(16), CPanel::clientHeight) {
         panel.Build(&window, &setup, nullptr);
         panel.Recolor(platform::Rgb(40, 90, 160));
-        for (int i = 0; i < samplesPerMeasureMax; ++i) {
-            panel.EnableColumnRedraw(i, true);
-        }
         panel.UpdateVisibleColumns();
     }
 
@@ -90,6 +87,10 @@ TEST_F(PanelTest, TheWidthDecidesHowManyColumnsAreShown) {
         EXPECT_EQ(ShowWidth(c.width), c.columns) << c.width;
         ASSERT_EQ(VisibleColumns().size(), static_cast<std::size_t>(c.columns)) << c.width;
         EXPECT_EQ(VisibleColumns().back(), c.columns - 1) << c.width;
+        // A hidden column's parts are hidden with it.
+        for (int i = 0; i < samplesPerMeasureMax; ++i) {
+            EXPECT_EQ(panel.GetStrip(i).GetToggle().IsVisible(), i < c.columns) << c.width;
+        }
     }
 }
 

@@ -80,9 +80,9 @@ TEST_F(StripGroupEdit, ClickingAToggleWithShiftInvertsTheOtherShownSamplesAndAlt
         }
         for (int i = 0; i < 6; ++i) {
             EXPECT_EQ(sample(i).on, c.expected[i]) << "sample " << i;
-            EXPECT_EQ(panel.strips[i].GetAttributeValue(ATTR_ON), c.expected[i]) << "column " << i;
+            EXPECT_EQ(panel.strip(i).GetAttributeValue(ATTR_ON), c.expected[i]) << "column " << i;
         }
-        EXPECT_EQ(panel.statusTexts.back(), "0");
+        EXPECT_EQ(panel.status(), "0");
         EXPECT_EQ(setup.modified, 1);
     }
 }
@@ -99,10 +99,10 @@ TEST_F(StripGroupEdit, RaisingAVelocityWithShiftRaisesTheOthersEachStoppingAtThe
     const int expected[6] = {110, 60, 127, 10, 90, 100};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(sample(i).velocity, expected[i]) << "sample " << i;
-        EXPECT_EQ(panel.strips[i].GetAttributeValue(ATTR_VELOCITY), expected[i]) << "column " << i;
-        EXPECT_EQ(panel.strips[i].GetVelocityFader().GetBar().GetValue(), expected[i]);
+        EXPECT_EQ(panel.strip(i).GetAttributeValue(ATTR_VELOCITY), expected[i]) << "column " << i;
+        EXPECT_EQ(panel.strip(i).GetVelocityFader().GetBar().GetValue(), expected[i]);
     }
-    EXPECT_EQ(panel.statusTexts.back(), "110");
+    EXPECT_EQ(panel.status(), "110");
 
     // One arrow step down: the sample that stopped at the top keeps its distance from there.
     panel.Click(StripPanel::X(0, 30 + 3), StripPanel::Y(143 + 4));
@@ -141,10 +141,10 @@ TEST_F(StripGroupEdit, MovingAChordWithShiftMovesEveryOtherShownChordByTheSameIn
         EXPECT_EQ(sample(2).notes.values(), c.column3);
         EXPECT_EQ(sample(3).notes.values(), c.column4);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(panel.strips[i].GetNotes(), sample(i).notes.values()) << "column " << i;
+            EXPECT_EQ(panel.strip(i).GetNotes(), sample(i).notes.values()) << "column " << i;
         }
         EXPECT_EQ(sample(4).notes.values(), Chord{10});
-        EXPECT_EQ(panel.strips[4].GetNotes(), Chord{10});
+        EXPECT_EQ(panel.strip(4).GetNotes(), Chord{10});
         EXPECT_EQ(setup.modified, 1);
     }
 }
@@ -156,7 +156,7 @@ TEST_F(StripGroupEdit, SamplesBeyondTheShownColumnsAreNeverTouched) {
     panel.Click(StripPanel::X(1, toggleDx), StripPanel::Y(toggleDy));
     panel.Click(StripPanel::X(2, velocityBarDx), StripPanel::Y(velocity110Dy));
     panel.Click(StripPanel::X(0, noteUpDx), StripPanel::Y(noteUpDy));
-    TypeInto(panel.strips[1].GetProgramField().GetTextField(), "77");
+    TypeInto(panel.strip(1).GetProgramField().GetTextField(), "77");
 
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(sample(i).on, 0);
@@ -166,12 +166,12 @@ TEST_F(StripGroupEdit, SamplesBeyondTheShownColumnsAreNeverTouched) {
     }
     for (int i = 3; i < samplesPerMeasureMax; ++i) {
         EXPECT_EQ(sample(i), untouched.samples[i]) << "sample " << i;
-        EXPECT_EQ(panel.strips[i].GetAttributeValue(ATTR_ON), 1);
-        EXPECT_EQ(panel.strips[i].GetAttributeValue(ATTR_VELOCITY), 100);
-        EXPECT_EQ(panel.strips[i].GetNotes(), Chord{0});
-        EXPECT_EQ(panel.strips[i].GetAttributeValue(ATTR_PROGRAM), 5);
-        EXPECT_FALSE(panel.strips[i].IsVisible());
-        EXPECT_FALSE(panel.strips[i].GetToggle().IsVisible());
+        EXPECT_EQ(panel.strip(i).GetAttributeValue(ATTR_ON), 1);
+        EXPECT_EQ(panel.strip(i).GetAttributeValue(ATTR_VELOCITY), 100);
+        EXPECT_EQ(panel.strip(i).GetNotes(), Chord{0});
+        EXPECT_EQ(panel.strip(i).GetAttributeValue(ATTR_PROGRAM), 5);
+        EXPECT_FALSE(panel.strip(i).IsVisible());
+        EXPECT_FALSE(panel.strip(i).GetToggle().IsVisible());
     }
 }
 
@@ -189,7 +189,7 @@ TEST_F(StripGroupEdit, ATypedChordReachesItsSampleAtEveryKeystroke) {
         {"", "", {0}},
     };
     Show(16);
-    CDialText& field = *panel.strips[5].GetNoteField().GetTextField();
+    CDialText& field = *panel.strip(5).GetNoteField().GetTextField();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         setup.modified = 0;
@@ -208,5 +208,5 @@ TEST_F(StripGroupEdit, ATypedChordReachesItsSampleAtEveryKeystroke) {
     QTest::keyClicks(&field, ",7", QGuiApplication::keyboardModifiers());
     EXPECT_EQ(sample(5).notes.values(), (Chord{3, 7}));
     EXPECT_EQ(sample(6).notes.values(), (Chord{13, 15}));
-    EXPECT_EQ(panel.strips[6].GetNotes(), (Chord{13, 15}));
+    EXPECT_EQ(panel.strip(6).GetNotes(), (Chord{13, 15}));
 }

@@ -28,7 +28,10 @@ inline constexpr int BACKGROUND_ID = 0;  // the global strip's artwork, and the 
 inline constexpr int STATUS_FIELD_ID = 3;
 inline constexpr int PLAY_BUTTON_ID = 1000;
 inline constexpr int SOUND_BUTTON_ID = 1001;
-// 1002..1004: the FILE, EDIT and MIDI buttons, which belong to the menu bar (document/menus.h).
+// The FILE, EDIT and MIDI buttons belong to the menu bar; their clicks reach it as commands too.
+inline constexpr int FILE_MENU_BUTTON_ID = 1002;
+inline constexpr int EDIT_MENU_BUTTON_ID = 1003;
+inline constexpr int MIDI_MENU_BUTTON_ID = 1004;
 inline constexpr int TEMPO_DIAL_ID = 1005;
 inline constexpr int VOLUME_FADER_ID = 1050;
 inline constexpr int TRANSPOSE_FADER_ID = 1060;
