@@ -199,11 +199,15 @@ void MLink::mousePressEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
+    OnLeftPress(event->timestamp());
+}
+
+void MLink::OnLeftPress(quint64 timestamp) {
     // Some window systems deliver the second press of a double-click as a press too.
     const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
     const bool secondOfDoubleClick =
-        lastPressTime != 0 && event->timestamp() - lastPressTime < static_cast<quint64>(interval);
-    lastPressTime = event->timestamp();
+        lastPressTime != 0 && timestamp - lastPressTime < static_cast<quint64>(interval);
+    lastPressTime = timestamp;
     if (!secondOfDoubleClick) {
         OnClicked();
     }

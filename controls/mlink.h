@@ -66,6 +66,10 @@ public:
     // A left press: opens `url`. Success marks the link visited; a failure clears `visited`
     // (the link colour comes back at the next repaint), beeps and reports the error.
     void OnClicked();
+    // A left press at that time (an event's timestamp), which a host holding the mouse capture
+    // may pass on: OnClicked, unless it is the second press of a double-click (no page opens
+    // twice).
+    void OnLeftPress(quint64 timestamp);
 
     // Hands an http or https address to the desktop's browser; returns URL_OPENED, or
     // URL_NOT_FOUND, URL_ACCESS_DENIED or URL_NO_ASSOCIATION. Blanks around the address do not
