@@ -14,6 +14,12 @@
 
 namespace platform {
 
+int Dialogs::warningBox(QWidget* owner, const std::string& text, const std::string& caption) {
+    return messageBox(owner, text, caption);
+}
+
+void Dialogs::beep() {}
+
 int Dialogs::saveChanges(QWidget*, const std::string&) {
     return DIALOG_NOT_SHOWN;
 }
@@ -71,6 +77,15 @@ public:
         box.exec();
         return IDOK;
     }
+
+    int warningBox(QWidget* owner, const std::string& text, const std::string& caption) override {
+        QMessageBox box(QMessageBox::Warning, QString::fromStdString(caption),
+                        QString::fromStdString(text), QMessageBox::Ok, owner);
+        box.exec();
+        return IDOK;
+    }
+
+    void beep() override { QApplication::beep(); }
 
     std::optional<Color> chooseColor(QWidget* owner, Color initial,
                                      std::array<Color, 16>& customColors) override {

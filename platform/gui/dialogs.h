@@ -36,6 +36,13 @@ public:
     // A message box with one OK button; returns the button pressed.
     virtual int messageBox(QWidget* owner, const std::string& text, const std::string& caption) = 0;
 
+    // The same box with the exclamation icon, for a failure the user should notice. Dialogs that
+    // have no icons put it as a plain messageBox.
+    virtual int warningBox(QWidget* owner, const std::string& text, const std::string& caption);
+
+    // The exclamation sound that goes with a warning. Dialogs that make no sound do nothing.
+    virtual void beep();
+
     // The colour chooser with its custom-colour part open, starting at `initial`. The user may
     // change the custom colours; they are written back. Nothing when the user cancels.
     virtual std::optional<Color> chooseColor(QWidget* owner, Color initial,
