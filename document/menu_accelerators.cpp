@@ -1,10 +1,5 @@
 #include "document/menu_accelerators.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMenu>
-#include <QWidget>
-
 #include "document/edit_command_ids.h"
 #include "document/file_commands.h"
 
@@ -49,44 +44,4 @@ int acceleratorCommand(int key, Qt::KeyboardModifiers modifiers) {
         }
     }
     return 0;
-}
-
-MenuAccelerators::MenuAccelerators(QWidget* window, std::function<void(int)> send)
-    : window_(window), send_(std::move(send)) {
-    qApp->installEventFilter(this);
-}
-
-MenuAccelerators::~MenuAccelerators() {
-    if (qApp != nullptr) {
-        qApp->removeEventFilter(this);
-    }
-}
-
-bool MenuAccelerators::isForWindow(QObject* receiver) const {
-    auto* widget = qobject_cast<QWidget*>(receiver);
-    if (widget == nullptr || window_ == nullptr || qobject_cast<QMenu*>(widget) != nullptr ||
-        QApplication::activeModalWidget() != nullptr) {
-        return false;
-    }
-    // The window itself, its children, and the windows it owns (the measure popup) with theirs.
-    for (QWidget* w = widget->window(); w != nullptr;
-         w = w->parentWidget() != nullptr ? w->parentWidget()->window() : nullptr) {
-        if (w == window_) {
-            return true;
-        }
-    }
-    return false;
-}
-
-bool MenuAccelerators::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress || !isForWindow(watched)) {
-        return false;
-    }
-    const auto* key = static_cast<QKeyEvent*>(event);
-    const int command = acceleratorCommand(key->key(), key->modifiers());
-    if (command == 0) {
-        return false;
-    }
-    send_(command);
-    return true;
 }

@@ -229,6 +229,9 @@ void CPanel::SetColumnCount(int n) {
     }
     const int columns = std::clamp(n, 1, samplesPerMeasureMax);
     // The height stays: with the status field shown the window is taller, and stays so.
+    if (mainWindow->width() != ClientWidthFor(columns)) {
+        requestedWidth = ClientWidthFor(columns);
+    }
     ResizeToClient(mainWindow, Rect{0, 0, ClientWidthFor(columns), mainWindow->height()});
 }
 
@@ -276,6 +279,14 @@ void CPanel::OpenProgramMenu(int column) {
     if (menuBar != nullptr) {
         menuBar->openProgramMenu(column);
     }
+}
+
+bool CPanel::TakeRequestedWidth(int width) {
+    if (width != requestedWidth) {
+        return false;
+    }
+    requestedWidth = -1;
+    return true;
 }
 
 bool CPanel::IsShiftDown() const {

@@ -77,6 +77,8 @@ public:
     // The client area becomes 99 + 38 n wide (n limited to 1..16) and keeps its height; the
     // window keeps its place.
     void SetColumnCount(int n) override;
+    // Whether a resize to this client width is the one SetColumnCount asked for (once).
+    bool TakeRequestedWidth(int width);
     bool IsShiftDown() const override;
     bool IsAltDown() const override;
 
@@ -119,5 +121,6 @@ private:
     QFont panelFont;
     QBrush panelBrush;
     std::uint8_t built = 0;
+    int requestedWidth = -1;
     QPointer<CMeasurePopup> measurePopup;
 };

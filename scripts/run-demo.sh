@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# What `make run` does until the program's window exists: ozk makes a new setup with random
-# steps and plays it on the built-in synth until Ctrl+C.
+# What `make run` does: starts the program's window with a new random setup, playing to the
+# built-in synth ("MIDI Mapper"). Space plays and stops. Arguments go to the program (a
+# settings file to open, --help, --version).
 set -euo pipefail
 build=${1:-build}
-out="$build/demo.ozk"
-"$build/tools/ozk/ozk" new --seed "${SEED:-$RANDOM}" -o "$out"
-echo "Playing $out on the built-in synth; Ctrl+C stops. (ozk dump $out shows its steps.)" >&2
-exec "$build/tools/ozk/ozk" play "$out" ${SECONDS_TO_PLAY:+--seconds "$SECONDS_TO_PLAY"}
+shift || true
+exec "$build/app/thrumbleworx" "$@"

@@ -377,43 +377,4 @@ TEST(Accelerators, EachKeySendsItsCommandWithExactlyItsModifiers) {
     }
 }
 
-TEST_F(MenuBarTest, KeysReachTheirCommandsWhileATextFieldHasTheFocus) {
-    std::vector<int> sent;
-    MenuAccelerators keys(&window, [&](int command) {
-        sent.push_back(command);
-        bar.OnCommand(command);
-    });
-    QLineEdit field(&window);
-    field.setText("C E G");
-    focus(field);
-    field.setCursorPosition(2);
-
-    // The field's own Ctrl+Left, Ctrl+Z and Ctrl+V never see the keys.
-    QTest::keyClick(&field, Qt::Key_Left, Qt::ControlModifier);
-    QTest::keyClick(&field, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(&field, Qt::Key_R, Qt::ControlModifier);
-    EXPECT_EQ(sent, (std::vector<int>{CMD_SHIFT_LEFT, CMD_UNDO, CMD_RANDOMIZE}));
-    EXPECT_EQ(field.cursorPosition(), 2);
-    EXPECT_EQ(field.text(), "C E G");
-    EXPECT_EQ(e.setup.undoMeasureIndex, e.setup.editMeasure);
-
-    // Copy hands a selection to the field.
-    field.setSelection(0, 1);
-    QTest::keyClick(&field, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(QApplication::clipboard()->text(), "C");
-
-    // Plain typing still reaches the field.
-    field.deselect();
-    field.end(false);
-    QTest::keyClicks(&field, " B");
-    EXPECT_EQ(field.text(), "C E G B");
-
-    // Another window's keys are its own.
-    sent.clear();
-    QLineEdit elsewhere;
-    elsewhere.show();
-    QTest::keyClick(&elsewhere, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_TRUE(sent.empty());
-}
-
 }  // namespace

@@ -1,0 +1,57 @@
+// thrumbleworx [FILE]: one running copy of the step sequencer, showing its main window.
+#include <CLI/CLI.hpp>
+#include <QApplication>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "app/main_window.h"
+
+namespace {
+
+// Qt gives up with a long message and an abort when it finds no display; say it in one line.
+bool haveDisplay() {
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App cli{
+        "Plays one looping setup of eight measures on one MIDI channel; run several copies "
+        "side by side, one per channel.",
+        "thrumbleworx"};
+    cli.set_version_flag("--version", std::string("thrumbleworx ") + THRUMBLEWORX_VERSION);
+    std::string file;
+    cli.add_option("FILE", file, "settings file (.ozk) to open");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::Success& e) {
+        return cli.exit(e);
+    } catch (const CLI::ParseError& e) {
+        cli.exit(e);
+        return 1;
+    }
+    if (!haveDisplay()) {
+        std::cerr << "thrumbleworx: no display to show the window on (DISPLAY and WAYLAND_DISPLAY "
+                     "are not set)\n";
+        return 1;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("thrumbleworx"));
+    CMainDlg::Options options;
+    if (!file.empty()) {
+        options.file = file;
+    }
+    CMainDlg window(std::move(options));
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,474 @@
+#include "app/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimerEvent>
+#include <cstdlib>
+#include <ctime>
+
+#include <QLineEdit>
+#include "app/about_box.h"
+#include "controls/utilities.h"
+#include "document/control_ids.h"
+#include "document/edit_command_ids.h"
+#include "document/file_commands.h"
+#include "document/menu_accelerators.h"
+#include "document/new_setup.h"
+#include "document/setup_file_io.h"
+#include "document/timer_setting.h"
+#include "engine/messages.h"
+#include "model/shared_value.h"
+#include "platform/gui/artwork.h"
+#include "platform/gui/dropped_files.h"
+#include "platform/gui/file_association.h"
+
+namespace {
+
+// Every message posted to the window, its engine's and other copies', reaches the engine on the
+// window thread as one of these.
+class EngineMessageEvent final : public QEvent {
+public:
+    static QEvent::Type type() {
+        static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return registered;
+    }
+    EngineMessageEvent(int m, std::intptr_t a, std::intptr_t b)
+        : QEvent(type()), message(m), first(a), second(b) {}
+    const int message;
+    const std::intptr_t first;
+    const std::intptr_t second;
+};
+
+constexpr const char* masterMessage =
+    "This is the   +      .  .    +  .   .\nThrumbleworx    +   .      .   +\nMIDI Master!   . "
+    " .      +  .     +\nClose not     +     .     .       .  . \nthis one until    .  +      + "
+    " .\nothers of this type   +  .     .\nhave themselves been     .   .\nterminated.  +  .  . "
+    "   .    +  .";
+
+// How often the window collects what the steps posted while playing.
+constexpr int collectIntervalMs = 10;
+
+constexpr std::uint8_t CONTROL_CHANGE = 0xB0;
+constexpr std::uint8_t ALL_NOTES_OFF = 123;
+
+}  // namespace
+
+CMainDlg::CMainDlg(Options options) {
+    setWindowIcon(platform::programIcon());
+    setAcceptDrops(true);
+    SetRightPressForwarded(true);
+    SetEditor(&editor);
+    startUp(options);
+    qApp->installEventFilter(this);
+}
+
+CMainDlg::~CMainDlg() {
+    if (qApp != nullptr) {
+        qApp->removeEventFilter(this);
+    }
+    SetEditor(nullptr);
+    // The timer first: no step may read the setup while the window goes.
+    if (kit) {
+        kit->timer().stop();
+    }
+}
+
+void CMainDlg::startUp(Options& options) {
+    applyHeight(normalHeight);
+    resize(maximumWidth, normalHeight);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+
+    // The engine is made before the panel, because the menu bar the panel places plays
+    // through it; its wiring opens "MIDI Mapper" and tells the other copies.
+    options.engine.bus = &bus;
+    kit = EngineKit::make(doc, *this, std::move(options.engine));
+    files = std::make_unique<SetupFiles>(doc, *this, fileDialogs);
+    menuBar_ = std::make_unique<CMenuBar>(doc, editor, kit->engine(), kit->timer(), *files);
+    menuBar_->setWindowCommands([this](int id) {
+        switch (id) {
+            case CMD_CHANGE_COLOR:
+                changeColor();
+                break;
+            case CMD_ABOUT:
+                ShowAboutBox(this, panel_->GetScheme());
+                break;
+            case ID_EXIT_PROGRAM:
+                close();
+                break;
+            default:
+                break;
+        }
+    });
+
+    panel_ = std::make_unique<CPanel>();
+    panel_->Build(this, &doc, menuBar_.get());
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    Color base = options.baseColor.value_or(0);
+    if (!options.baseColor) {
+        const int blue = std::rand() % 256;
+        const int green = std::rand() % 256;
+        const int red = std::rand() % 256;
+        base = platform::Rgb(red, green, blue);
+    }
+    panel_->Recolor(base);
+    setBackgroundFromScheme();
+    SetDefaultCursor(platform::loadCursorResource("NOCUR"));
+
+    // "C": the colour button, Enter's default, and the window's usual keyboard focus. It lies
+    // below the panel and the status field, out of sight.
+    colorButton_ = new QPushButton(QStringLiteral("C"), this);
+    colorButton_->setGeometry(0, 241, 21, 21);
+    colorButton_->setFlat(true);
+    connect(colorButton_, &QPushButton::clicked, this, [this] { changeColor(); });
+    fileDialogs.setMainWindow(this, colorButton_);
+    focusColorButton();
+
+    editor.attach(panel_.get(), &doc, this, &kit->engine());
+    editor.setUndoSnapshot(&menuBar_->editCommands());
+    bus.broadcast(MSG_REOPEN_PORT, 0, 0);
+    menuBar_->attach();
+    doc.modified = 0;
+    editor.updateVisibleColumns();
+    if (options.registerFileAssociation) {
+        platform::registerFileAssociation();
+    }
+    doc.title = titleBeforeAnyFile;
+    if (options.file) {
+        files->openFromPath(*options.file);
+    } else {
+        newSetup(doc, editor);
+    }
+    loadTimerSetting(doc, kit->timer());
+    showTitle(doc);
+    initialised = 1;
+}
+
+void CMainDlg::applyHeight(int height) {
+    windowHeight = height;
+    setMinimumSize(minimumWidth, height);
+    setMaximumSize(maximumWidth, height);
+}
+
+void CMainDlg::setBackgroundFromScheme() {
+    background = panel_->GetScheme().face;
+    text = panel_->GetScheme().baseColor;
+    SetBackgroundColor(platform::ToQColor(background));
+}
+
+void CMainDlg::focusColorButton() {
+    if (colorButton_) {
+        colorButton_->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void CMainDlg::PrepareLeftPress() {
+    focusColorButton();
+}
+
+void CMainDlg::changeColor() {
+    const Color chosen = PickColor(panel_->GetScheme(), this);
+    if (chosen == background) {
+        return;
+    }
+    panel_->Recolor(chosen);
+    setBackgroundFromScheme();
+    update();
+    editor.updateVisibleColumns();
+    doc.modified = 1;
+    showTitle(doc);
+}
+
+void CMainDlg::toggleStatusField() {
+    const int modified = doc.modified;
+    if (isStatusFieldShown()) {
+        applyHeight(normalHeight);
+    } else {
+        applyHeight(statusShownHeight);
+        panel_->SetStatusText(std::to_string(doc.cpuTicksPerMs));
+    }
+    resize(width(), windowHeight);
+    doc.modified = modified;
+}
+
+// ---- keys and presses ----
+
+bool CMainDlg::isForThisWindow(QObject* receiver) const {
+    const auto* widget = qobject_cast<const QWidget*>(receiver);
+    return widget != nullptr && widget->window() == this &&
+           qobject_cast<const QMenu*>(widget) == nullptr &&
+           QApplication::activeModalWidget() == nullptr;
+}
+
+bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::NonClientAreaMouseButtonPress:
+            break;
+        default:
+            return false;
+    }
+    if (!isForThisWindow(watched)) {
+        return false;
+    }
+    if (event->type() != QEvent::KeyRelease && panel_ && panel_->GetMeasurePopup().IsOpen()) {
+        panel_->GetMeasurePopup().Close();
+    }
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto& key = static_cast<QKeyEvent&>(*event);
+        // Alt alone does nothing.
+        if (key.key() == Qt::Key_Alt) {
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            return preTranslateKey(key);
+        }
+    }
+    return false;
+}
+
+bool CMainDlg::preTranslateKey(QKeyEvent& key) {
+    const int k = key.key();
+    const Qt::KeyboardModifiers modifiers =
+        key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (k == Qt::Key_Space) {
+        if (!key.isAutoRepeat()) {
+            MToggleButton& play = panel_->GetPlayButton();
+            play.SetState(play.GetState() != 0 ? 0 : 1);
+            engine().togglePlayback();
+            collectPosts();
+        }
+        return true;
+    }
+    if (k >= Qt::Key_1 && k <= Qt::Key_8 && modifiers == Qt::NoModifier) {
+        if (engine().isPlaying() && QApplication::focusWidget() == colorButton_) {
+            engine().jumpPlayback(k - Qt::Key_1);
+            return true;
+        }
+        return false;
+    }
+    if (k == Qt::Key_F2) {
+        if (modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            toggleStatusField();
+        }
+        return true;
+    }
+    if (const int command = acceleratorCommand(k, key.modifiers())) {
+        menuBar_->OnCommand(command);
+        collectPosts();
+        return true;
+    }
+    if (k == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        close();
+        return true;
+    }
+    // Enter is the "C" button's, unless a text field takes it as the end of its text.
+    if ((k == Qt::Key_Return || k == Qt::Key_Enter) &&
+        qobject_cast<QLineEdit*>(QApplication::focusWidget()) == nullptr) {
+        changeColor();
+        return true;
+    }
+    return false;
+}
+
+// ---- the engine's window ----
+
+bool CMainDlg::event(QEvent* e) {
+    if (e->type() == EngineMessageEvent::type()) {
+        const auto& m = static_cast<const EngineMessageEvent&>(*e);
+        engine().handleMessage(m.message, m.first, m.second);
+        collectPosts();
+        return true;
+    }
+    if (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonPress) {
+        const bool handled = CPanelHost::event(e);
+        collectPosts();  // a press on the play button may have started playback
+        return handled;
+    }
+    if (e->type() == QEvent::Timer && static_cast<QTimerEvent*>(e)->timerId() == postTimer) {
+        collectPosts();
+        return true;
+    }
+    return CPanelHost::event(e);
+}
+
+void CMainDlg::collectPosts() {
+    if (!kit) {
+        return;
+    }
+    const std::size_t delivered = engine().deliverPosts();
+    if (engine().isPlaying()) {
+        if (postTimer == 0) {
+            postTimer = startTimer(collectIntervalMs, Qt::PreciseTimer);
+        }
+    } else if (postTimer != 0 && delivered == 0) {
+        killTimer(postTimer);
+        postTimer = 0;
+    }
+}
+
+void CMainDlg::post(int message, std::intptr_t first, std::intptr_t second) {
+    QCoreApplication::postEvent(this, new EngineMessageEvent(message, first, second));
+}
+
+void CMainDlg::setStatusText(const std::string& t) {
+    if (panel_) {
+        panel_->SetStatusText(t);
+    }
+}
+
+void CMainDlg::setPlayingLight(int strip, bool on) {
+    if (panel_ && strip >= 0 && strip < samplesPerMeasureMax) {
+        panel_->GetStrip(strip).SetPlayingLight(on);
+    }
+}
+
+void CMainDlg::setPlayingMeasure(int measure) {
+    if (panel_) {
+        panel_->GetMeasureSelector().SetPlayingMeasure(measure);
+    }
+}
+
+void CMainDlg::setPlayButtonState(int state) {
+    if (panel_) {
+        panel_->GetPlayButton().SetState(state);
+    }
+}
+
+void CMainDlg::showNote(const std::string& t) {
+    ShowNote(t);
+}
+
+bool CMainDlg::isCtrlDown() {
+    return IsCtrlDown();
+}
+
+// ---- the settings file's window ----
+
+WindowPlacement CMainDlg::windowPlacement() const {
+    return {panel_->GetScheme().baseColor, static_cast<std::int32_t>(pos().x()),
+            static_cast<std::int32_t>(pos().y())};
+}
+
+void CMainDlg::refreshAfterRead(CSetupDoc& d, const SetupFileContents& read) {
+    engine().choosePortAfterRead(read.fileVersion);
+    editor.setTempoUnit(d.tempoUnit);
+    editor.setTempo(d.tempoBpm);
+    editor.setVolume(d.volume);
+    editor.setTranspose(d.transpose);
+    editor.setMute(d.mute);
+    panel_->GetMeasurePopup().Close();
+    // Rebuilt out of sight: the window paints again once everything is in place.
+    setUpdatesEnabled(false);
+    panel_->SetColumnCount(d.measureLength);
+    editor.setEditMeasure(d.editMeasure);
+    // A position stored on another screen layout is not used: the window stays where it is.
+    const QRect stored(read.windowLeft, read.windowTop, width(), height());
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().intersects(stored)) {
+            move(read.windowLeft, read.windowTop);
+            break;
+        }
+    }
+    panel_->Recolor(read.baseColor);
+    setBackgroundFromScheme();
+    showTitle(d);
+    setUpdatesEnabled(true);
+    editor.updateVisibleColumns();
+    d.modified = 0;
+}
+
+void CMainDlg::showTitle(const CSetupDoc& d) {
+    setWindowTitle(QString::fromStdString(d.title));
+}
+
+// ---- size, place, drops ----
+
+void CMainDlg::resizeEvent(QResizeEvent* e) {
+    CPanelHost::resizeEvent(e);
+    if (!initialised || isMinimized() || !panel_) {
+        return;
+    }
+    editor.updateVisibleColumns();
+    // Only a width the user dragged is a change of the setup; the program's own resizes (a
+    // file read, Expand Visible, the status field) are not.
+    if (e->oldSize().isValid() && e->oldSize().width() != e->size().width() &&
+        !panel_->TakeRequestedWidth(e->size().width())) {
+        doc.modified = 1;
+    }
+}
+
+void CMainDlg::moveEvent(QMoveEvent* e) {
+    CPanelHost::moveEvent(e);
+    if (panel_ && panel_->GetMeasurePopup().IsOpen()) {
+        panel_->GetMeasurePopup().Close();
+    }
+}
+
+void CMainDlg::changeEvent(QEvent* e) {
+    CPanelHost::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange && isMinimized() && panel_ &&
+        panel_->GetMeasurePopup().IsOpen()) {
+        panel_->GetMeasurePopup().Close();
+    }
+}
+
+void CMainDlg::dragEnterEvent(QDragEnterEvent* e) {
+    if (platform::droppedFile(e->mimeData())) {
+        e->acceptProposedAction();
+    }
+}
+
+void CMainDlg::dropEvent(QDropEvent* e) {
+    const auto file = platform::droppedFile(e->mimeData());
+    if (!file) {
+        return;
+    }
+    e->acceptProposedAction();
+    // After the drop has returned: a question asked inside it would hold up the file manager.
+    QMetaObject::invokeMethod(
+        this, [this, path = *file] { files->openFromPath(path); }, Qt::QueuedConnection);
+}
+
+// ---- shutdown ----
+
+void CMainDlg::closeEvent(QCloseEvent* e) {
+    if (!shutDown()) {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+bool CMainDlg::shutDown() {
+    CPlayEngine& eng = engine();
+    if (eng.isPlaying() && doc.ownsPort != 0 && bus.broadcast(MSG_NULL, 0, 0) > 1) {
+        ShowNote(masterMessage);
+        return false;
+    }
+    if (doc.modified != 0 && !files->confirmDiscard()) {
+        return false;
+    }
+    const bool wasPlaying = eng.isPlaying();
+    kit->timer().stop();
+    if (wasPlaying) {
+        eng.stopPlayback();
+    }
+    // The notes that sound now would hang on the device once the port is gone.
+    const int channel = std::clamp<int>(loadShared(doc.midiOut.channel), 1, channelCount);
+    eng.sendShortMessage(static_cast<std::uint8_t>(CONTROL_CHANGE + channel - 1), ALL_NOTES_OFF, 0);
+    eng.releasePort();
+    return true;
+}

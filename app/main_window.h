@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QPointer>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "document/menu_bar.h"
+#include "document/platform_file_dialogs.h"
+#include "document/setup_editor.h"
+#include "document/setup_files.h"
+#include "engine/engine_kit.h"
+#include "model/setup_doc.h"
+#include "panel/panel.h"
+#include "panel/panel_host.h"
+
+#include <QPushButton>
+
+// The main window of one running copy: a strip only as tall as the panel, only the width of
+// which can be dragged (from one sample column to sixteen). It owns the setup, the setup
+// editor, the engine, the menu bar and the panel, is the engine's window and the settings
+// reader's, routes the panel's events, and translates the program's keys before any control
+// sees them.
+//
+// Keys: Space plays and stops (even in a text field; its auto-repeat is ignored), 1 to 8 jump
+// to that measure while playing with the focus on "C", Ctrl+Shift+F2 shows the status field,
+// the menu keys send their commands, Escape closes, Enter changes the colour. Alt alone does
+// nothing. Every press or key for the window first hides the measure popup.
+class CMainDlg final : public CPanelHost, public EngineHost, public SetupFileHost {
+public:
+    struct Options {
+        EngineKit::Options engine;
+        // A settings file named on the command line; none: a random new setup.
+        std::optional<std::string> file;
+        // Whether to register the program as the opener of settings files (tests keep the
+        // desktop's files as they are).
+        bool registerFileAssociation = true;
+        // The base colour of a start without a file; none: drawn at random.
+        std::optional<Color> baseColor;
+    };
+
+    explicit CMainDlg(Options options);
+    ~CMainDlg() override;
+
+    // The "C" button, the menus' Change Color and Enter: the colour chooser, starting at the
+    // base colour; a colour other than the window's background recolours the panel.
+    void changeColor();
+    // Ctrl+Shift+F2: the status field below the columns, with the clock's calibration.
+    void toggleStatusField();
+    bool isStatusFieldShown() const { return windowHeight == statusShownHeight; }
+    bool isInitialised() const { return initialised != 0; }
+
+    CSetupDoc& setup() { return doc; }
+    CPanel& panel() { return *panel_; }
+    CPlayEngine& engine() { return kit->engine(); }
+    EngineKit& engineKit() { return *kit; }
+    CMenuBar& menuBar() { return *menuBar_; }
+    QPushButton* colorButton() const { return colorButton_; }
+
+    // EngineHost
+    void post(int message, std::intptr_t first, std::intptr_t second) override;
+    void setStatusText(const std::string& text) override;
+    void setPlayingLight(int strip, bool on) override;
+    void setPlayingMeasure(int measure) override;
+    void setPlayButtonState(int state) override;
+    void showNote(const std::string& text) override;
+    bool isCtrlDown() override;
+
+    // SetupFileHost
+    WindowPlacement windowPlacement() const override;
+    void refreshAfterRead(CSetupDoc& doc, const SetupFileContents& read) override;
+    void showTitle(const CSetupDoc& doc) override;
+
+    // The client heights: without and with the status field.
+    static constexpr int normalHeight = CPanel::clientHeight;
+    static constexpr int statusShownHeight = CPanel::clientHeight + 13;
+    static constexpr int minimumWidth = 133;
+    static constexpr int maximumWidth = 707;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void PrepareLeftPress() override;
+
+private:
+    void startUp(Options& options);
+    // Keys and presses for this window, before any of its controls: true when consumed.
+    bool preTranslateKey(QKeyEvent& key);
+    bool isForThisWindow(QObject* receiver) const;
+    void focusColorButton();
+    void applyHeight(int height);
+    void setBackgroundFromScheme();
+    bool shutDown();
+    // Collects what the steps posted, while playing.
+    void collectPosts();
+
+    // Destroyed last to first: the panel and its controls go first, the engine (and with it
+    // the timer) before the setup it reads.
+    CSetupDoc doc;
+    CSetupEditor editor;
+    LoneInstanceBus bus{*this};
+    std::unique_ptr<EngineKit> kit;
+    PlatformFileDialogs fileDialogs;
+    std::unique_ptr<SetupFiles> files;
+    std::unique_ptr<CMenuBar> menuBar_;
+    std::unique_ptr<CPanel> panel_;
+    Color background = 0;
+    Color text = 0;
+    QPointer<QPushButton> colorButton_;
+    int postTimer = 0;
+    std::uint8_t initialised = 0;
+    int windowHeight = normalHeight;
+};
