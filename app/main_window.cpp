@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QTimerEvent>
 #include <cstdlib>
 #include <ctime>
@@ -26,6 +27,7 @@
 #include "document/timer_setting.h"
 #include "engine/messages.h"
 #include "model/shared_value.h"
+#include "platform/core/clock.h"
 #include "platform/gui/artwork.h"
 #include "platform/gui/dropped_files.h"
 #include "platform/gui/file_association.h"
@@ -55,6 +57,8 @@ constexpr const char* masterMessage =
 
 // How often the window collects what the steps posted while playing.
 constexpr int collectIntervalMs = 10;
+// A step is shown at most this long after it was posted, whatever its time stamp says.
+constexpr std::int64_t maxShowDelayMs = 1000;
 
 constexpr std::uint8_t CONTROL_CHANGE = 0xB0;
 constexpr std::uint8_t ALL_NOTES_OFF = 123;
@@ -288,7 +292,7 @@ bool CMainDlg::preTranslateKey(QKeyEvent& key) {
 bool CMainDlg::event(QEvent* e) {
     if (e->type() == EngineMessageEvent::type()) {
         const auto& m = static_cast<const EngineMessageEvent&>(*e);
-        engine().handleMessage(m.message, m.first, m.second);
+        handleEngineMessage(m.message, m.first, m.second);
         collectPosts();
         return true;
     }
@@ -302,6 +306,33 @@ bool CMainDlg::event(QEvent* e) {
         return true;
     }
     return CPanelHost::event(e);
+}
+
+void CMainDlg::handleEngineMessage(int message, std::intptr_t first, std::intptr_t second) {
+    // A step is shown when it sounds: its due instant plus the output's latency. The measure
+    // mark of a new measure follows the step that began it.
+    const bool shownWhenHeard =
+        message == MSG_STEP_DONE || (message == MSG_SHOW_MEASURE && second != -1);
+    if (shownWhenHeard) {
+        if (message == MSG_STEP_DONE) {
+            lastStepHeardNs = static_cast<std::int64_t>(second) +
+                              kit->output().latencyNs(loadShared(doc.midiOut.handle));
+        }
+        const std::int64_t now =
+            kit->clock() != nullptr ? kit->clock()->monotonicNs() : platform::monotonicNs();
+        const std::int64_t waitMs = (lastStepHeardNs - now) / 1'000'000;
+        if (waitMs >= 1 && waitMs <= maxShowDelayMs) {
+            // Dropped if playback stopped meanwhile: it belongs to the playback that ended.
+            QTimer::singleShot(static_cast<int>(waitMs), Qt::PreciseTimer, this,
+                               [this, message, first, second, run = playbackRun] {
+                                   if (run == playbackRun) {
+                                       engine().handleMessage(message, first, second);
+                                   }
+                               });
+            return;
+        }
+    }
+    engine().handleMessage(message, first, second);
 }
 
 void CMainDlg::collectPosts() {
@@ -342,6 +373,9 @@ void CMainDlg::setPlayingMeasure(int measure) {
 }
 
 void CMainDlg::setPlayButtonState(int state) {
+    if (state == 0) {
+        ++playbackRun;
+    }
     if (panel_) {
         panel_->GetPlayButton().SetState(state);
     }

@@ -99,6 +99,7 @@ private:
     bool shutDown();
     // Collects what the steps posted, while playing.
     void collectPosts();
+    void handleEngineMessage(int message, std::intptr_t first, std::intptr_t second);
 
     // Destroyed last to first: the panel and its controls go first, the engine (and with it
     // the timer) before the setup it reads.
@@ -114,6 +115,9 @@ private:
     Color text = 0;
     QPointer<QPushButton> colorButton_;
     int postTimer = 0;
+    // Counts the stops: a step shown late belongs to the playback it was posted in.
+    std::uint64_t playbackRun = 0;
+    std::int64_t lastStepHeardNs = 0;
     std::uint8_t initialised = 0;
     int windowHeight = normalHeight;
 };

@@ -216,7 +216,7 @@ void CPlayEngine::playStepOn(platform::CycleWriter* out, bool stale) {
     // 4. to 6. Show the step (with its due instant, so the window can show it when it sounds),
     // count the repeat, advance.
     static_assert(sizeof(std::intptr_t) >= sizeof(std::int64_t), "a time stamp fits a post");
-    postFromStep(MSG_STEP_DONE, 0, static_cast<std::intptr_t>(stamp));
+    postFromStep(MSG_STEP_DONE, s + 1, static_cast<std::intptr_t>(stamp));
     int repeatCounter = loadShared(setup_.repeatCounter);
     if (s == 0) {
         storeShared(setup_.repeatCounter, ++repeatCounter);
@@ -252,7 +252,7 @@ void CPlayEngine::jumpPlayback(int m) {
     timer_.reschedule();
 }
 
-void CPlayEngine::moveStepLight() {
+void CPlayEngine::moveStepLight(int column) {
     ++stepLightCounter_;
     // At 1500 beats per minute and above the light moves only every second step or later.
     if (loadShared(setup_.tempoBpm) * 0.0006666666666666666 > stepLightCounter_) {
@@ -261,7 +261,10 @@ void CPlayEngine::moveStepLight() {
     stepLightCounter_ = 0;
     const int step = loadShared(setup_.midiOut.currentStep);
     const int length = std::clamp<int>(loadShared(setup_.measureLength), 1, samplesPerMeasureMax);
-    const int index = std::clamp(step == 0 ? length : step, 1, samplesPerMeasureMax);
+    const int index = std::clamp(column > 0  ? column
+                                 : step == 0 ? length
+                                             : step,
+                                 1, samplesPerMeasureMax);
     host_.setPlayingLight(index - 1, true);
     if (litStrip_ >= 0 && litStrip_ != index - 1) {
         host_.setPlayingLight(litStrip_, false);
@@ -275,7 +278,7 @@ void CPlayEngine::handleMessage(int message, std::intptr_t first, std::intptr_t 
         case MSG_STEP_DONE:
             // One that was still on its way when playback stopped would light a step again.
             if (isPlaying()) {
-                moveStepLight();
+                moveStepLight(static_cast<int>(first));
             }
             break;
         case MSG_SHOW_MEASURE:

@@ -43,7 +43,8 @@ public:
     void playStep();
     void selectMeasureWhilePlaying(int m);
     void jumpPlayback(int m);
-    void moveStepLight();
+    // Lights column 1..16, or (0) the one the play position has just left.
+    void moveStepLight(int column = 0);
     bool isPlaying() const { return playing.load(std::memory_order_relaxed) != 0; }
 
     // The time base.
@@ -79,8 +80,8 @@ public:
     void handleMessage(int message, std::intptr_t first, std::intptr_t second);
 
     // Window thread: hands what the steps posted since the last call to the window, in order:
-    // messages through EngineHost::post (MSG_STEP_DONE carries the step's due instant, its
-    // CLOCK_MONOTONIC time stamp, as its second parameter), the held notes through
+    // messages through EngineHost::post (MSG_STEP_DONE carries the column played, 1..16, and
+    // the step's due instant, its CLOCK_MONOTONIC time stamp), the held notes through
     // EngineHost::setStatusText. Returns how many it handed over.
     std::size_t deliverPosts();
     // Posts lost because the window did not collect them in time (the ring holds kPostRing).

@@ -15,6 +15,8 @@
 #include <fstream>
 
 #include "document/setup_file_io.h"
+#include "engine/messages.h"
+#include "panel/strip_label.h"
 #include "platform/gui/dialogs.h"
 #include "platform/midi/recording_midi_output.h"
 
@@ -156,6 +158,30 @@ TEST_F(MainWindow, SpacePlaysAndStopsEvenInATextField) {
     QTest::keyClick(ChordField(0), Qt::Key_Space);
     EXPECT_FALSE(window->engine().isPlaying());
     EXPECT_EQ(ChordField(0)->text(), before);
+}
+
+TEST_F(MainWindow, AStepIsLitWhenItSoundsAndNotAfterItsPlaybackStopped) {
+    Open();
+    const auto lit = [&](int column) {
+        CSampleStrip& strip = window->panel().GetStrip(column);
+        return strip.GetLabel().GetBackColor() == PlayingLightColors(strip.GetScheme(), true).back;
+    };
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    ASSERT_TRUE(window->engine().isPlaying());
+    const std::int64_t soon = window->engineKit().clock()->monotonicNs() + 30'000'000;
+
+    // Column 6 sounds 30 ms from now: it is lit then, not before.
+    window->post(MSG_STEP_DONE, 6, soon);
+    QApplication::processEvents();
+    EXPECT_FALSE(lit(5));
+    QTRY_VERIFY_WITH_TIMEOUT(lit(5), 10000);
+
+    // Column 10 would sound 30 ms from now, but playback stops first.
+    window->post(MSG_STEP_DONE, 10, soon);
+    QApplication::processEvents();
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    QTest::qWait(100);
+    EXPECT_FALSE(lit(9));
 }
 
 TEST_F(MainWindow, DigitsJumpWhilePlayingWithTheFocusOnC) {
