@@ -9,13 +9,16 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QScreen>
 #include <QTest>
 #include <QUrl>
 #include <filesystem>
 #include <fstream>
 
 #include "document/setup_file_io.h"
+#include "document/setup_files.h"
 #include "engine/messages.h"
+#include "model/setup_file.h"
 #include "panel/strip_label.h"
 #include "platform/gui/dialogs.h"
 #include "platform/midi/recording_midi_output.h"
@@ -140,6 +143,51 @@ TEST_F(MainWindow, AFileOnTheCommandLineIsOpened) {
     EXPECT_NE(window->windowTitle().indexOf("song.ozk"), -1);
     EXPECT_EQ(setup().modified, 0);
     fs::remove_all(dir);
+}
+
+TEST_F(MainWindow, AStoredPositionOnNoScreenIsNotUsed) {
+    Open();
+    char pattern[] = "/tmp/thrumbleworx-place-XXXXXX";
+    const fs::path dir = ::mkdtemp(pattern);
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        QPoint stored;
+        bool used;
+    };
+    for (const Case c : {Case{screen.topLeft() + QPoint(10, 20), true},
+                         Case{QPoint(100000, 100000), false}, Case{QPoint(-50000, 30), false}}) {
+        window->move(screen.topLeft() + QPoint(40, 40));
+        const QPoint before = window->pos();
+        // A file saved by a window that stood at the stored place.
+        const fs::path path = dir / "placed.ozk";
+        const auto bytes =
+            encodeSetupFile(captureSetupFile(CSetupDoc{}, {0x204080, c.stored.x(), c.stored.y()}));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        window->panel().OpenMeasurePopup(2);
+        PlatformFileDialogs dialogs;
+        SetupFiles files(window->setup(), *window, dialogs);
+        ASSERT_TRUE(files.readSetupFile(path.string()));
+        EXPECT_EQ(window->pos(), c.used ? c.stored : before) << c.stored.x();
+        // Reading a file closes the measure popup.
+        EXPECT_FALSE(window->panel().GetMeasurePopup().IsOpen());
+    }
+    fs::remove_all(dir);
+}
+
+TEST_F(MainWindow, AKeyOrPressForTheWindowClosesTheMeasurePopup) {
+    Open();
+    for (int round = 0; round < 2; ++round) {
+        window->panel().OpenMeasurePopup(1);
+        ASSERT_TRUE(window->panel().GetMeasurePopup().IsOpen());
+        if (round == 0) {
+            QTest::keyClick(window->colorButton(), Qt::Key_A);
+        } else {
+            QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(300, 150));
+        }
+        EXPECT_FALSE(window->panel().GetMeasurePopup().IsOpen()) << round;
+    }
 }
 
 TEST_F(MainWindow, SpacePlaysAndStopsEvenInATextField) {
