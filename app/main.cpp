@@ -1,6 +1,7 @@
 // thrumbleworx [FILE]: one running copy of the step sequencer, showing its main window.
 #include <CLI/CLI.hpp>
 #include <QApplication>
+#include <QStringList>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
@@ -19,6 +20,25 @@ bool haveDisplay() {
         }
     }
     return false;
+}
+
+// Qt ends the program with an abort and a page of advice when the display named cannot be
+// reached; one line and exit status 1 say it. What Qt says while it starts is held back until
+// it has started, so that line stands alone.
+QStringList heldBack;
+
+void sayWhenTheDisplayFails(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtFatalMsg && message.contains(QStringLiteral("platform plugin"))) {
+        const char* display = std::getenv("DISPLAY");
+        std::cerr << "thrumbleworx: cannot open the display" << (display ? " " : "")
+                  << (display ? display : "") << "\n";
+        std::_Exit(1);
+    }
+    if (type == QtFatalMsg) {
+        std::cerr << message.toLocal8Bit().constData() << "\n";
+        std::abort();
+    }
+    heldBack << message;
 }
 
 }  // namespace
@@ -45,7 +65,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    qInstallMessageHandler(sayWhenTheDisplayFails);
     QApplication app(argc, argv);
+    qInstallMessageHandler(nullptr);
+    for (const QString& message : heldBack) {
+        std::cerr << message.toLocal8Bit().constData() << "\n";
+    }
     QApplication::setApplicationName(QStringLiteral("thrumbleworx"));
     CMainDlg::Options options;
     if (!file.empty()) {
