@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWindow>
 #include <array>
 #include <atomic>
@@ -147,6 +148,47 @@ void BM_RenderStripRectangle(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_RenderStripRectangle)->Unit(benchmark::kMicrosecond);
+
+// The whole window painted on the screen at once: the global strip, the measure buttons and
+// sixteen columns, as after a colour change.
+void BM_RepaintPanel(benchmark::State& state) {
+    Columns columns;
+    columns.ShowExposed();
+    for (auto _ : state) {
+        columns.repaint();
+    }
+}
+BENCHMARK(BM_RepaintPanel)->Unit(benchmark::kMicrosecond);
+
+// One step of a drag of column 3's velocity fader, from the mouse event to the new velocity in
+// the sample the next step plays: the bar takes the point, the setup editor the value.
+void BM_VelocityDragStep(benchmark::State& state) {
+    Columns columns;
+    columns.ShowExposed();
+    constexpr int barX = 94 + 38 * 2 + 30 + 3;
+    constexpr int barTop = 2 + 19, barBottom = 2 + 134;
+    const CSample& sample = columns.setup.measures[columns.setup.editMeasure].samples[2];
+    const auto send = [&](QEvent::Type type, int y) {
+        QMouseEvent e(type, QPointF(barX, y), columns.mapToGlobal(QPointF(barX, y)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(&columns, &e);
+    };
+    send(QEvent::MouseButtonPress, barBottom - 10);
+    int y = barBottom - 10;
+    int changes = 0;
+    for (auto _ : state) {
+        y = y <= barTop + 5 ? barBottom - 5 : y - 7;
+        const int before = sample.velocity;
+        send(QEvent::MouseMove, y);
+        changes += sample.velocity != before ? 1 : 0;
+    }
+    send(QEvent::MouseButtonRelease, y);
+    if (changes == 0) {
+        state.SkipWithError("the drag did not reach the sample");
+    }
+}
+BENCHMARK(BM_VelocityDragStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
