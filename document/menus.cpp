@@ -205,18 +205,8 @@ PopupMenu programMenu() {
     return menu;
 }
 
-// The entry with the id, anywhere in the menu or its submenus.
 MenuItem* find(PopupMenu& menu, int id) {
-    for (MenuItem& item : menu) {
-        if (!item.submenu.empty()) {
-            if (MenuItem* found = find(item.submenu, id)) {
-                return found;
-            }
-        } else if (!item.separator && item.id == id) {
-            return &item;
-        }
-    }
-    return nullptr;
+    return const_cast<MenuItem*>(findMenuItem(menu, id));
 }
 
 void enable(PopupMenu& menu, int id, bool on) {
@@ -343,6 +333,19 @@ void prepareMenu(int menuId, PopupMenu& menu, const CSetupDoc& setup, const Menu
     if (menuId == PROGRAM_MENU) {
         markProgram(menu, setup, context.programMenuStrip);
     }
+}
+
+const MenuItem* findMenuItem(const PopupMenu& menu, int id) {
+    for (const MenuItem& item : menu) {
+        if (!item.submenu.empty()) {
+            if (const MenuItem* found = findMenuItem(item.submenu, id)) {
+                return found;
+            }
+        } else if (!item.separator && item.id == id) {
+            return &item;
+        }
+    }
+    return nullptr;
 }
 
 const char* generalMidiProgramName(int p) {

@@ -29,19 +29,6 @@ namespace {
 using platform::MenuItem;
 using platform::PopupMenu;
 
-const MenuItem* find(const PopupMenu& menu, int id) {
-    for (const MenuItem& item : menu) {
-        if (!item.submenu.empty()) {
-            if (const MenuItem* found = find(item.submenu, id)) {
-                return found;
-            }
-        } else if (!item.separator && item.id == id) {
-            return &item;
-        }
-    }
-    return nullptr;
-}
-
 // Writes down every menu shown and chooses the entry it is told to (0: none).
 class MenuDialogs : public platform::Dialogs {
 public:
@@ -151,7 +138,7 @@ TEST_F(MenuBarTest, EachButtonOpensItsMenuBelowItselfInTheMainWindow) {
         ASSERT_EQ(dialogs.shown.size(),
                   static_cast<std::size_t>(c.button - FILE_MENU_BUTTON_ID + 1));
         const auto& shown = dialogs.shown.back();
-        EXPECT_NE(find(shown.menu, c.firstEntry), nullptr) << c.button;
+        EXPECT_NE(findMenuItem(shown.menu, c.firstEntry), nullptr) << c.button;
         EXPECT_EQ(shown.owner, &window);
         const platform::Rect r = bar.GetButton(c.button)->GetRect();
         EXPECT_EQ(QPoint(shown.x, shown.y), window.mapToGlobal(QPoint(r.left, r.bottom)));
@@ -181,8 +168,8 @@ TEST_F(MenuBarTest, AChosenPortIsOpenedAndMarkedInTheNextMenu) {
 
     dialogs.choose = 0;
     EXPECT_FALSE(bar.showPopupMenu(MIDI_MENU, 10, 20));
-    EXPECT_TRUE(find(lastMenu(), 901)->checked);
-    EXPECT_FALSE(find(lastMenu(), MIDI_MAPPER_ITEM)->checked);
+    EXPECT_TRUE(findMenuItem(lastMenu(), 901)->checked);
+    EXPECT_FALSE(findMenuItem(lastMenu(), MIDI_MAPPER_ITEM)->checked);
 
     bar.OnCommand(MIDI_MAPPER_ITEM);
     EXPECT_EQ(e.setup.midiOut.deviceId, MIDI_MAPPER_ID);
@@ -252,7 +239,7 @@ TEST_F(MenuBarTest, TheProgramMenuSetsTheStripsProgramWithoutASnapshot) {
         EXPECT_EQ(e.setup.undoMeasureIndex, -1);
     }
     // The menu opened for strip 3 marked that strip's program at the time.
-    EXPECT_TRUE(find(dialogs.shown.back().menu, PROGRAM_ITEM_BASE + 64)->checked);
+    EXPECT_TRUE(findMenuItem(dialogs.shown.back().menu, PROGRAM_ITEM_BASE + 64)->checked);
 }
 
 TEST_F(MenuBarTest, TheWindowCarriesOutColourAboutAndExit) {
@@ -272,7 +259,7 @@ TEST_F(MenuBarTest, TheWindowCarriesOutColourAboutAndExit) {
 TEST_F(MenuBarTest, SaveIsOfferedAfterAnEditAndNotRightAfterASave) {
     const auto saveOffered = [&] {
         bar.OnCommand(FILE_MENU_BUTTON_ID);
-        return find(lastMenu(), ID_SAVE_SETUP)->enabled;
+        return findMenuItem(lastMenu(), ID_SAVE_SETUP)->enabled;
     };
     EXPECT_FALSE(saveOffered());
     bar.OnCommand(CMD_RANDOMIZE);

@@ -16,19 +16,6 @@ using platform::MenuItem;
 using platform::PopupMenu;
 using Mark = MenuItem::Mark;
 
-const MenuItem* find(const PopupMenu& menu, int id) {
-    for (const MenuItem& item : menu) {
-        if (!item.submenu.empty()) {
-            if (const MenuItem* found = find(item.submenu, id)) {
-                return found;
-            }
-        } else if (!item.separator && item.id == id) {
-            return &item;
-        }
-    }
-    return nullptr;
-}
-
 const MenuItem& submenu(const PopupMenu& menu, const std::string& text) {
     for (const MenuItem& item : menu) {
         if (item.text == text && !item.submenu.empty()) {
@@ -98,7 +85,7 @@ TEST_F(Menus, StoredEntriesKeepTheirIdsAndTexts) {
     for (const Case& c : cases) {
         const auto menu = loadMenu(c.menu);
         ASSERT_TRUE(menu);
-        const MenuItem* item = find(*menu, c.id);
+        const MenuItem* item = findMenuItem(*menu, c.id);
         ASSERT_NE(item, nullptr) << c.id;
         EXPECT_EQ(item->text, c.text);
     }
@@ -135,12 +122,12 @@ TEST_F(Menus, PortsComeBeforeTheMapperAndTheOpenOneIsMarked) {
             << "device " << c.deviceId;
     }
     // Menus without the mapper entry get no ports.
-    EXPECT_EQ(find(open(FILE_MENU), 900), nullptr);
+    EXPECT_EQ(findMenuItem(open(FILE_MENU), 900), nullptr);
 }
 
 TEST_F(Menus, AnAmpersandInADeviceNameIsShownAsItIs) {
     setup.midiOut.portNames[0] = "Drums & Bass";
-    EXPECT_EQ(find(open(MIDI_MENU), 900)->text, "Drums && Bass");
+    EXPECT_EQ(findMenuItem(open(MIDI_MENU), 900)->text, "Drums && Bass");
 }
 
 TEST_F(Menus, EntriesAreOfferedWhenTheSetupAllowsThem) {
@@ -191,7 +178,7 @@ TEST_F(Menus, EntriesAreOfferedWhenTheSetupAllowsThem) {
     for (const Case& c : cases) {
         CSetupDoc saved = setup;
         c.change(setup);
-        EXPECT_EQ(find(open(c.menu, c.context), c.id)->enabled, c.enabled) << c.what;
+        EXPECT_EQ(findMenuItem(open(c.menu, c.context), c.id)->enabled, c.enabled) << c.what;
         setup = saved;
     }
 }
@@ -215,8 +202,8 @@ TEST_F(Menus, MarksShowTheSetup) {
     EXPECT_EQ(marked(midi), (std::vector<int>{MIDI_MAPPER_ITEM, CHANNEL_ITEM_BASE + 1,
                                               CMD_POLYPHONIC, CMD_BEATS_PER_MINUTE}));
     // Unchecked switches still show as switches.
-    EXPECT_EQ(find(midi, CMD_MUTE)->mark, Mark::check);
-    EXPECT_EQ(find(midi, CMD_SAMPLES_PER_MEASURE)->mark, Mark::radio);
+    EXPECT_EQ(findMenuItem(midi, CMD_MUTE)->mark, Mark::check);
+    EXPECT_EQ(findMenuItem(midi, CMD_SAMPLES_PER_MEASURE)->mark, Mark::radio);
 }
 
 TEST_F(Menus, TheProgramMenuMarksTheStripsProgramAndItsRange) {
