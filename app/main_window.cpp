@@ -14,6 +14,7 @@
 #include <QTimerEvent>
 #include <cstdlib>
 #include <ctime>
+#include <future>
 
 #include <QLineEdit>
 #include "app/about_box.h"
@@ -144,7 +145,9 @@ void CMainDlg::startUp(Options& options) {
     doc.modified = 0;
     editor.updateVisibleColumns();
     if (options.registerFileAssociation) {
-        platform::registerFileAssociation();
+        // Its files and the desktop's caches take a while on a first start: the window does
+        // not wait for them.
+        association = std::async(std::launch::async, [] { platform::registerFileAssociation(); });
     }
     doc.title = titleBeforeAnyFile;
     if (options.file) {

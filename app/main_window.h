@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -120,4 +121,6 @@ private:
     std::int64_t lastStepHeardNs = 0;
     std::uint8_t initialised = 0;
     int windowHeight = normalHeight;
+    // The desktop's registration of the program, done beside the window; waited for at the end.
+    std::future<void> association;
 };
