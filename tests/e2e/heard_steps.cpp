@@ -81,7 +81,6 @@ LoopWalk walkLoop(const std::vector<HeardNote>& heard, const std::vector<Stage>&
             return walk;
         }
         walk.stage = later;
-        walk.stageStart = i;
         walk.passesInStage = step == stages[later].front() ? 1 : 0;
     }
     return walk;

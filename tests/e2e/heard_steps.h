@@ -32,10 +32,9 @@ using Stage = std::vector<int>;
 
 struct LoopWalk {
     bool ok = true;
-    std::string failure;         // what broke the walk
-    std::size_t stage = 0;       // the stage of the last step heard
-    std::size_t stageStart = 0;  // where in the heard steps that stage was first told apart
-    int passesInStage = 0;       // how often the stage's first step was heard since then
+    std::string failure;    // what broke the walk
+    std::size_t stage = 0;  // the stage of the last step heard
+    int passesInStage = 0;  // how often its first step was heard since the walk came to it
 };
 
 LoopWalk walkLoop(const std::vector<HeardNote>& heard, const std::vector<Stage>& stages);
