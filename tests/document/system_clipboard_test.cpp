@@ -164,8 +164,10 @@ INSTANTIATE_TEST_SUITE_P(
 class XvfbDisplay {
 public:
     XvfbDisplay() {
-        server_.start("Xvfb",
-                      {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "320x200x24"});
+        // -noreset: a server that starts afresh when its last client leaves turns away a copy
+        // that connects meanwhile.
+        server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
+                               "320x200x24"});
         if (!server_.waitForStarted(10'000)) {
             return;
         }

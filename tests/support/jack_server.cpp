@@ -113,6 +113,17 @@ bool ChildProcess::exited() {
     return done_;
 }
 
+std::optional<int> ChildProcess::wait(std::chrono::milliseconds timeout) {
+    const auto giveUp = Clock::now() + timeout;
+    while (!exited()) {
+        if (Clock::now() >= giveUp) {
+            return std::nullopt;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return status_;
+}
+
 int ChildProcess::stop(int graceMs) {
     if (exited()) {
         return status_;

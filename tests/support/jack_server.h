@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ public:
     int stop(int graceMs = 5000);
     // Whether it has ended on its own (collects it if so).
     bool exited();
+    // Waits up to `timeout` for it to end on its own: its exit status as waitpid gives it, or
+    // none while it still runs.
+    std::optional<int> wait(std::chrono::milliseconds timeout);
     pid_t pid() const { return pid_; }
 
 private:
