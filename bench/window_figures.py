@@ -26,8 +26,10 @@ from compare import Children, Failure, Server, ozk_setup, recorder  # noqa: E402
 
 
 def start_xvfb(children):
-    proc = children.start(["Xvfb", "-displayfd", "1", "-nolisten", "tcp", "-screen", "0",
-                           "1024x600x24"], stdout=subprocess.PIPE)
+    # -noreset: by default the server starts afresh whenever its last client leaves, and refuses
+    # whoever connects at that moment.
+    proc = children.start(["Xvfb", "-displayfd", "1", "-noreset", "-nolisten", "tcp",
+                           "-screen", "0", "1024x600x24"], stdout=subprocess.PIPE)
     number = proc.stdout.readline().strip()
     if not number:
         raise Failure("Xvfb did not start")
