@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
@@ -16,7 +17,6 @@
 #include <ctime>
 #include <future>
 
-#include <QLineEdit>
 #include "app/about_box.h"
 #include "controls/utilities.h"
 #include "document/control_ids.h"
@@ -60,9 +60,6 @@ constexpr const char* masterMessage =
 constexpr int collectIntervalMs = 10;
 // A step is shown at most this long after it was posted, whatever its time stamp says.
 constexpr std::int64_t maxShowDelayMs = 1000;
-
-constexpr std::uint8_t CONTROL_CHANGE = 0xB0;
-constexpr std::uint8_t ALL_NOTES_OFF = 123;
 
 }  // namespace
 
@@ -168,7 +165,6 @@ void CMainDlg::applyHeight(int height) {
 
 void CMainDlg::setBackgroundFromScheme() {
     background = panel_->GetScheme().face;
-    text = panel_->GetScheme().baseColor;
     SetBackgroundColor(platform::ToQColor(background));
 }
 
@@ -500,12 +496,13 @@ bool CMainDlg::shutDown() {
     }
     const bool wasPlaying = eng.isPlaying();
     kit->timer().stop();
+    // The notes that sound now would hang on the device once the port is gone: stopping ends
+    // them, each, and with All notes off on the loop's channel, which a stopped copy sends alone.
     if (wasPlaying) {
         eng.stopPlayback();
+    } else {
+        eng.allNotesOff(loadShared(doc.midiOut.channel));
     }
-    // The notes that sound now would hang on the device once the port is gone.
-    const int channel = std::clamp<int>(loadShared(doc.midiOut.channel), 1, channelCount);
-    eng.sendShortMessage(static_cast<std::uint8_t>(CONTROL_CHANGE + channel - 1), ALL_NOTES_OFF, 0);
     eng.releasePort();
     return true;
 }

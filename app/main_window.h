@@ -113,7 +113,6 @@ private:
     std::unique_ptr<CMenuBar> menuBar_;
     std::unique_ptr<CPanel> panel_;
     Color background = 0;
-    Color text = 0;
     QPointer<QPushButton> colorButton_;
     int postTimer = 0;
     // Counts the stops: a step shown late belongs to the playback it was posted in.

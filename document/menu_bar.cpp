@@ -33,9 +33,6 @@ constexpr std::array<MenuButton, 3> menuButtons{{
 }};
 constexpr int menuButtonSpacing = 18;
 
-constexpr std::uint8_t CONTROL_CHANGE = 0xB0;
-constexpr std::uint8_t ALL_NOTES_OFF = 123;
-
 // The text field that has the keyboard focus, if the focus is in one.
 QLineEdit* focusedTextField() {
     return qobject_cast<QLineEdit*>(QApplication::focusWidget());
@@ -200,8 +197,7 @@ void CMenuBar::endNotesBeforeLeaving(int channel) {
     if (!engine_.isPlaying()) {
         return;
     }
-    const int c = std::clamp(channel, 1, channelCount);
-    engine_.sendShortMessage(static_cast<std::uint8_t>(CONTROL_CHANGE + c - 1), ALL_NOTES_OFF, 0);
+    engine_.allNotesOff(channel);
 }
 
 void CMenuBar::selectPort(int item) {

@@ -347,7 +347,3 @@ const MenuItem* findMenuItem(const PopupMenu& menu, int id) {
     }
     return nullptr;
 }
-
-const char* generalMidiProgramName(int p) {
-    return p >= 0 && p < 128 ? programNames[static_cast<std::size_t>(p)] : "";
-}

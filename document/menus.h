@@ -40,6 +40,3 @@ void prepareMenu(int menuId, platform::PopupMenu& menu, const CSetupDoc& setup,
 
 // The entry with the id, anywhere in the menu or its submenus; null when there is none.
 const platform::MenuItem* findMenuItem(const platform::PopupMenu& menu, int id);
-
-// The General MIDI program name of p (0..127), as the program menu lists it.
-const char* generalMidiProgramName(int p);

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr int tempoDialIdsEnd = TEMPO_DIAL_ID + DIAL_ID_SPAN;
 constexpr int measureIdsEnd = MEASURE_SELECTOR_ID + measureCount;
 constexpr int middlePan = 64;
 constexpr int defaultVolume = 80;
@@ -65,7 +64,7 @@ void CSetupEditor::handleChange(int id) {
         }
         return;
     }
-    if (id >= TEMPO_DIAL_ID && id <= tempoDialIdsEnd) {
+    if (isDialPart(id, TEMPO_DIAL_ID)) {
         panel->HandleDialPartEvent(id);
         const double tempo = panel->GetTempo();
         if (tempo != setup->tempoBpm) {

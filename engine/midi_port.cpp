@@ -123,7 +123,12 @@ void CPlayEngine::sendShortMessage(std::uint8_t status, std::uint8_t data1, std:
 }
 
 void CPlayEngine::killAllSound() {
-    for (int channel = 0; channel < channelCount; ++channel) {
-        sendShortMessage(static_cast<std::uint8_t>(0xB0 + channel), 123, 0);
+    for (int channel = 1; channel <= channelCount; ++channel) {
+        allNotesOff(channel);
     }
+}
+
+void CPlayEngine::allNotesOff(int channel) {
+    const int c = std::clamp(channel, 1, channelCount);
+    sendShortMessage(static_cast<std::uint8_t>(0xB0 + c - 1), 123, 0);
 }

@@ -75,6 +75,8 @@ public:
     void sendShortMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                           std::int64_t stampNs = 0);
     void killAllSound();
+    // All notes off (controller 123) on channel 1..16 of the port.
+    void allNotesOff(int channel);
 
     // Every message of the main window comes here first.
     void handleMessage(int message, std::intptr_t first, std::intptr_t second);
