@@ -8,11 +8,15 @@
            synth ("MIDI Mapper"), and with a file that names a JACK recording client (the synth,
            which every start opens first, closed again);
   cpu      % of one core while stopped and while playing (Space pressed), on the task clock of
-           all threads (`perf stat -e task-clock`), on the JACK port.
+           all threads (`perf stat -e task-clock`), on the JACK port;
+  edit     how long before a step sounds a click on its velocity fader must come to be heard
+           in it: one step is on, and clicks land at chosen leads before its next sound; the
+           change must reach the next step whenever the click comes at least one step ahead.
 
     bench/window_figures.py --build build [--launches 10] [--seconds 10]
 """
 import argparse
+import json
 import os
 import re
 import shutil
@@ -23,6 +27,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from compare import Children, Failure, Server, ozk_setup, recorder  # noqa: E402
+import jack_timing  # noqa: E402
 
 
 def start_xvfb(children):
@@ -76,6 +81,88 @@ def cpu_percent(pid, seconds):
     return float(m.group(1)) / (seconds * 10.0) if m else None
 
 
+def rss_without_soundfont(children, env, program, setup):
+    """RSS of a copy that never loads a soundfont: the synth's folders are hidden from it in a
+    mount namespace of its own (needs root), so its built-in synth cannot open."""
+    if os.geteuid() != 0 or shutil.which("unshare") is None:
+        return None
+    script = ("for d in /usr/share/sounds /usr/share/soundfonts; do "
+              "[ -d $d ] && mount -t tmpfs none $d; done; exec \"$0\" \"$1\"")
+    proc = children.start(["unshare", "-m", "sh", "-c", script, program, setup], env=env)
+    end = time.time() + 30
+    while time.time() < end and visible_window(env, proc.pid) is None:
+        time.sleep(0.01)
+    time.sleep(3)
+    rss = rss_mb(proc.pid)
+    stop(children, proc)
+    return rss
+
+
+def one_step_setup(tools, work, port, step, bpm):
+    """A loop of measure 1 alone in which only `step` (0..15) sounds, at velocity 100."""
+    setup = jack_timing.setup_json(port, bpm)
+    for m in setup["measures"]:
+        for s, sample in enumerate(m["samples"]):
+            sample["on"] = 1 if s == step else 0
+    path = os.path.join(work, "one-step.ozk")
+    r = subprocess.run([tools["ozk"], "build", "-", "-o", path], input=json.dumps(setup),
+                       text=True, capture_output=True, timeout=30)
+    if r.returncode != 0:
+        raise Failure(f"ozk build failed: {r.stderr.strip()}")
+    return path
+
+
+def heard_note_ons(path):
+    """(JACK time in s, velocity) of every note-on received, in order."""
+    out = []
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if line.startswith("#") or len(parts) != 5 or "--" in parts[2:]:
+                continue
+            if int(parts[2], 16) & 0xF0 == 0x90 and int(parts[4], 16) > 0:
+                out.append((int(parts[1]) / 1e6, int(parts[4], 16)))
+    return out
+
+
+def jack_now():
+    # JACK's clock is CLOCK_MONOTONIC_RAW, which may stand far from CLOCK_MONOTONIC on a
+    # machine whose time is slewed.
+    return time.clock_gettime(time.CLOCK_MONOTONIC_RAW)
+
+
+def edit_leads(env, window, rec_path, step, step_s, leads, rounds):
+    """Clicks the step's velocity fader `lead` seconds before each of its coming sounds (the
+    loop is 16 steps) and tells, per lead, how many of the changes were heard in that very
+    sound."""
+    x = 94 + 38 * step + 30 + 3
+    ys = (2 + 19 + 30, 2 + 19 + 80)  # two velocities, far apart
+    loop_s = 16 * step_s
+    results = {lead: [0, 0] for lead in leads}
+    trials = [lead for _ in range(rounds) for lead in leads]
+    for i, lead in enumerate(trials):
+        heard = heard_note_ons(rec_path)
+        last_time, last_velocity = heard[-1]
+        due = last_time + loop_s
+        while due - lead < jack_now() + 0.3:
+            due += loop_s
+        y = ys[i % 2]
+        subprocess.run(["xdotool", "mousemove", "--window", window, str(x), str(y)], env=env)
+        time.sleep(max(0.0, due - lead - jack_now()))
+        subprocess.run(["xdotool", "click", "1"], env=env)
+        time.sleep(max(0.0, due + 0.2 - jack_now()))
+        sound = [v for t, v in heard_note_ons(rec_path) if abs(t - due) < step_s / 2]
+        if not sound:
+            continue  # the server lost the cycle; nothing to tell
+        results[lead][1] += 1
+        if sound[0] != last_velocity:
+            results[lead][0] += 1
+        else:
+            # Not in time for this sound: it must be heard in the next one.
+            time.sleep(max(0.0, due + loop_s + 0.2 - jack_now()))
+    return results
+
+
 def stop(children, proc):
     children.stop([proc])
 
@@ -85,6 +172,7 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--launches", type=int, default=10)
     parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--rounds", type=int, default=4, help="clicks per lead (edit figure)")
     args = parser.parse_args()
     program = os.path.join(args.build, "app/thrumbleworx")
     tools = {"ozk": os.path.join(args.build, "tools/ozk/ozk"),
@@ -134,6 +222,33 @@ def main():
         print(f"CPU playing (120 bpm sixteenths, JACK period 256): "
               f"{cpu_percent(proc.pid, args.seconds):.2f} % of one core")
         subprocess.run(["xdotool", "key", "space"], env=jenv)
+        stop(children, proc)
+
+        rss_bare = rss_without_soundfont(children, jenv, program, setup)
+        if rss_bare is not None:
+            print(f"RSS on a JACK port, no soundfont ever loaded: {rss_bare:.1f} MB")
+
+        step, bpm = 9, 120.0
+        step_s = 60.0 / bpm / 4
+        edit_rec = os.path.join(work, "edit-rec.txt")
+        recorder(children, server, tools, "editrec", edit_rec)
+        server.wait_ports(["editrec:in"])
+        proc, window, _ = launch(children, jenv, program,
+                                 [one_step_setup(tools, work, "editrec:in", step, bpm)])
+        time.sleep(1)
+        subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "space"], env=jenv)
+        end = time.time() + 10
+        while time.time() < end and len(heard_note_ons(edit_rec)) < 2:
+            time.sleep(0.05)
+        if len(heard_note_ons(edit_rec)) < 2:
+            raise Failure("the loop was not heard")
+        leads = [0.2, 0.125, 0.08, 0.05, 0.03, 0.02, 0.01, 0.0075, 0.005]
+        results = edit_leads(jenv, window, edit_rec, step, step_s, leads, args.rounds)
+        print(f"a click on the velocity fader, heard in the step's next sound "
+              f"({bpm:g} bpm, a step is {step_s * 1000:.0f} ms, JACK period 256):")
+        for lead in leads:
+            reached, told = results[lead]
+            print(f"  {lead * 1000:5.0f} ms before it sounds: {reached}/{told}")
         stop(children, proc)
     except Failure as e:
         print(f"window_figures: {e}", file=sys.stderr)
