@@ -487,7 +487,10 @@ void CMainDlg::closeEvent(QCloseEvent* e) {
 
 bool CMainDlg::shutDown() {
     CPlayEngine& eng = engine();
-    if (eng.isPlaying() && doc.ownsPort != 0 && bus.broadcast(MSG_NULL, 0, 0) > 1) {
+    // The master is a playing copy whose device other copies borrow: closing it would silence
+    // them. A copy on a device of its own (every JACK and ALSA port) closes freely.
+    if (eng.isPlaying() && doc.ownsPort != 0 && doc.midiOut.shareCount > 1 &&
+        bus.broadcast(MSG_NULL, 0, 0) > 1) {
         ShowNote(masterMessage);
         return false;
     }

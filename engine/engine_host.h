@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/core/bus_message.h"
+
 // What the engine needs of the window around it. The panel fulfils it in the program; the
 // command-line tool and the tests have plain ones.
 class EngineHost {
@@ -37,20 +39,27 @@ public:
     bool isCtrlDown() override { return false; }
 };
 
-// Messages to every running copy, this one included.
+// Messages to every running copy, this one included. What arrives goes to
+// CPlayEngine::handleMessage on the receiving copy's window thread, in the order it was posted.
 class InstanceBus {
 public:
     virtual ~InstanceBus() = default;
     // Returns how many copies the message was posted to.
-    virtual int broadcast(int message, std::intptr_t first, std::intptr_t second) = 0;
+    virtual int broadcast(const platform::BusMessage& message) = 0;
+    int broadcast(int message, std::intptr_t first, std::intptr_t second) {
+        return broadcast(platform::busMessage(message, first, second));
+    }
 };
 
-// While a copy knows of no other: a broadcast reaches this copy alone.
+// While a copy knows of no other: a broadcast reaches this copy alone. What only another
+// process needs (the device's name, a relay) stays behind.
 class LoneInstanceBus final : public InstanceBus {
 public:
     explicit LoneInstanceBus(EngineHost& host) : host_(host) {}
-    int broadcast(int message, std::intptr_t first, std::intptr_t second) override {
-        host_.post(message, first, second);
+    using InstanceBus::broadcast;
+    int broadcast(const platform::BusMessage& m) override {
+        host_.post(m.message, static_cast<std::intptr_t>(m.first),
+                   static_cast<std::intptr_t>(m.second));
         return 1;
     }
 

@@ -59,7 +59,7 @@ void CPlayEngine::openPort() {
         out.shareCount = 1;
         setup_.ownsPort = 1;
     } else {
-        bus_.broadcast(MSG_PORT_WANTED, 0, out.deviceId);
+        bus_.broadcast(deviceMessage(MSG_PORT_WANTED, 0));
         setup_.ownsPort = 0;
     }
     // While playing the steps follow the port: to its device's cycle, or to the step timer.
@@ -78,11 +78,90 @@ void CPlayEngine::releasePort() {
     storeShared(out.handle, noMidiOutHandle);
     timer_.portChanged();
     if (out.shareCount > 0) {
-        bus_.broadcast(MSG_SHARE_COUNT, out.shareCount, out.deviceId);
+        bus_.broadcast(deviceMessage(MSG_SHARE_COUNT, out.shareCount));
     } else {
         out.shareCount = 0;
-        midi_.close(handle);
     }
+    // Closed in every case: the output keeps a device that other copies borrow open for them
+    // until the last one hangs up, and closing a borrowed handle only hangs up. A handle merely
+    // forgotten would keep the device from every copy started later.
+    midi_.close(handle);
+}
+
+std::string CPlayEngine::deviceName() const {
+    const CMidiOut& out = setup_.midiOut;
+    if (out.deviceId == MIDI_MAPPER_ID) {
+        return MIDI_MAPPER_NAME;
+    }
+    if (out.deviceId >= 0 && static_cast<std::uint32_t>(out.deviceId) < out.deviceCount) {
+        return out.portNames[static_cast<std::size_t>(out.deviceId)];
+    }
+    return out.portName;
+}
+
+platform::BusMessage CPlayEngine::deviceMessage(int message, std::int64_t first) const {
+    platform::BusMessage m = platform::busMessage(message, first, setup_.midiOut.deviceId);
+    m.device = deviceName();
+    return m;
+}
+
+bool CPlayEngine::isOwnDevice(const platform::BusMessage& m) const {
+    // Only a copy alone hands itself messages without a name.
+    return m.second == setup_.midiOut.deviceId && (m.device.empty() || m.device == deviceName());
+}
+
+void CPlayEngine::borrowPort(const std::string& token) {
+    CMidiOut& out = setup_.midiOut;
+    const MidiOutHandle handle = midi_.borrow(token);
+    if (handle == noMidiOutHandle) {
+        return;  // the lender has gone meanwhile; its successor offers the device again
+    }
+    storeShared(out.handle, handle);
+    setup_.ownsPort = 0;
+    ++out.shareCount;
+    bus_.broadcast(deviceMessage(MSG_SHARE_COUNT, out.shareCount));
+    timer_.portChanged();
+}
+
+void CPlayEngine::borrowersChanged(MidiOutHandle handle, int borrowers) {
+    CMidiOut& out = setup_.midiOut;
+    const bool own = handle == loadShared(out.handle);
+    const int users = borrowers + (own ? 1 : 0);
+    if (own) {
+        out.shareCount = static_cast<std::int16_t>(users);
+        bus_.broadcast(deviceMessage(MSG_SHARE_COUNT, users));
+        return;
+    }
+    // A device this copy has left but still lends: only the built-in synth is ever lent.
+    platform::BusMessage m = platform::busMessage(MSG_SHARE_COUNT, users, MIDI_MAPPER_ID);
+    m.device = MIDI_MAPPER_NAME;
+    bus_.broadcast(m);
+}
+
+void CPlayEngine::borrowedPortLost(MidiOutHandle handle) {
+    CMidiOut& out = setup_.midiOut;
+    if (handle == noMidiOutHandle || handle != loadShared(out.handle)) {
+        return;  // a handle this copy no longer uses
+    }
+    storeShared(out.handle, noMidiOutHandle);
+    out.shareCount = 0;
+    midi_.close(handle);
+    timer_.portChanged();
+    // The first copy to open the device holds it now; the others ask for it (openPort) or are
+    // offered it by the new holder.
+    openPort();
+    const MidiOutHandle opened = loadShared(out.handle);
+    if (opened != noMidiOutHandle) {
+        const std::string token = midi_.shareToken(opened);
+        if (!token.empty()) {
+            platform::BusMessage offer =
+                deviceMessage(MSG_PORT_HANDLE, static_cast<std::int64_t>(opened));
+            offer.token = token;
+            bus_.broadcast(offer);
+        }
+    }
+    // What the lost device was sounding died with it; the new one starts clean.
+    allNotesOff(out.channel);
 }
 
 void CPlayEngine::choosePortAfterRead(float fileVersion) {

@@ -77,9 +77,9 @@ platform::MidiOutHandle CPlayEngine::stepPort() const {
     return loadShared(setup_.midiOut.handle);
 }
 
-void CPlayEngine::startPlayback() {
+void CPlayEngine::startPlayback(std::int64_t togetherWithNs) {
     moveStepLight();
-    startTimeBase();
+    startTimeBase(togetherWithNs);
     storeShared(setup_.playMeasure, setup_.editMeasure);
     stepStampNs_.store(startNs_, std::memory_order_relaxed);
     playStep();
@@ -87,7 +87,7 @@ void CPlayEngine::startPlayback() {
     // The first step has been played: only now may the ticks play the next ones.
     timer_.start();
     if (!host_.isCtrlDown()) {
-        bus_.broadcast(MSG_START, 0, 0);
+        broadcastStart();
     }
     postFromStep(MSG_SHOW_MEASURE, setup_.editMeasure, loadShared(setup_.playMeasure));
 }
@@ -110,6 +110,13 @@ void CPlayEngine::stopPlayback() {
     heldNotes.clear();
 }
 
+void CPlayEngine::broadcastStart() {
+    // The start instant lets the copies that start on this message share the time base.
+    platform::BusMessage start = platform::busMessage(MSG_START, 0, 0);
+    start.instantNs = startNs_;
+    bus_.broadcast(start);
+}
+
 void CPlayEngine::togglePlayback() {
     if (isPlaying()) {
         stopPlayback();
@@ -119,7 +126,7 @@ void CPlayEngine::togglePlayback() {
     } else {
         startPlayback();
         if (!host_.isCtrlDown()) {
-            bus_.broadcast(MSG_START, 0, 0);
+            broadcastStart();
         }
     }
 }
@@ -273,20 +280,24 @@ void CPlayEngine::moveStepLight(int column) {
 }
 
 void CPlayEngine::handleMessage(int message, std::intptr_t first, std::intptr_t second) {
+    handleMessage(platform::busMessage(message, first, second));
+}
+
+void CPlayEngine::handleMessage(const platform::BusMessage& m) {
     CMidiOut& out = setup_.midiOut;
-    switch (message) {
+    switch (m.message) {
         case MSG_STEP_DONE:
             // One that was still on its way when playback stopped would light a step again.
             if (isPlaying()) {
-                moveStepLight(static_cast<int>(first));
+                moveStepLight(static_cast<int>(m.first));
             }
             break;
         case MSG_SHOW_MEASURE:
-            host_.setPlayingMeasure(second == -1 ? -1 : static_cast<int>(first));
+            host_.setPlayingMeasure(m.second == -1 ? -1 : static_cast<int>(m.first));
             break;
         case MSG_START:
             if (!isPlaying()) {
-                startPlayback();
+                startPlayback(m.instantNs);
             }
             break;
         case MSG_STOP:
@@ -298,22 +309,26 @@ void CPlayEngine::handleMessage(int message, std::intptr_t first, std::intptr_t 
             reopenPort();
             break;
         case MSG_PORT_WANTED:
-            if (second == out.deviceId && loadShared(out.handle) != noMidiOutHandle) {
-                bus_.broadcast(MSG_SHARE_COUNT, out.shareCount, out.deviceId);
-                bus_.broadcast(MSG_PORT_HANDLE, static_cast<std::intptr_t>(out.handle),
-                               out.deviceId);
+            if (isOwnDevice(m) && loadShared(out.handle) != noMidiOutHandle) {
+                // Only a device another process can reach through us is worth offering.
+                const std::string token = midi_.shareToken(loadShared(out.handle));
+                if (!token.empty()) {
+                    bus_.broadcast(deviceMessage(MSG_SHARE_COUNT, out.shareCount));
+                    platform::BusMessage handle = deviceMessage(
+                        MSG_PORT_HANDLE, static_cast<std::int64_t>(loadShared(out.handle)));
+                    handle.token = token;
+                    bus_.broadcast(handle);
+                }
             }
             break;
         case MSG_PORT_HANDLE:
-            if (second == out.deviceId && loadShared(out.handle) == noMidiOutHandle) {
-                storeShared(out.handle, static_cast<MidiOutHandle>(first));
-                ++out.shareCount;
-                bus_.broadcast(MSG_SHARE_COUNT, out.shareCount, out.deviceId);
+            if (isOwnDevice(m) && loadShared(out.handle) == noMidiOutHandle) {
+                borrowPort(m.token);
             }
             break;
         case MSG_SHARE_COUNT:
-            if (second == out.deviceId) {
-                out.shareCount = static_cast<std::int16_t>(first);
+            if (isOwnDevice(m)) {
+                out.shareCount = static_cast<std::int16_t>(m.first);
             }
             break;
         default:

@@ -9,6 +9,7 @@
 #include "engine/held_notes.h"
 #include "engine/hires_timer.h"
 #include "model/setup_doc.h"
+#include "platform/core/bus_message.h"
 #include "platform/midi/midi_event_queue.h"
 #include "platform/midi/midi_output.h"
 
@@ -36,8 +37,9 @@ public:
     // (which selects the built-in synth).
     void wireUp();
 
-    // The step clock.
-    void startPlayback();
+    // The step clock. togetherWithNs: the CLOCK_MONOTONIC instant another copy started at, whose
+    // time base this start keeps when it comes within one step of it (0: start now).
+    void startPlayback(std::int64_t togetherWithNs = 0);
     void stopPlayback();
     void togglePlayback();
     void playStep();
@@ -48,7 +50,7 @@ public:
     bool isPlaying() const { return playing.load(std::memory_order_relaxed) != 0; }
 
     // The time base.
-    void startTimeBase();
+    void startTimeBase(std::int64_t togetherWithNs = 0);
     void stopTimeBase();
     void tempoChanged();
     void tick();
@@ -78,8 +80,21 @@ public:
     // All notes off (controller 123) on channel 1..16 of the port.
     void allNotesOff(int channel);
 
-    // Every message of the main window comes here first.
+    // Every message of the main window comes here first: its own engine's posts and what the
+    // other copies broadcast. A message about a device is this copy's only when both the
+    // device id and the device's name are its own (ids differ between processes).
     void handleMessage(int message, std::intptr_t first, std::intptr_t second);
+    void handleMessage(const platform::BusMessage& message);
+
+    // Sharing the port (window thread). `borrowers`: how many other copies now send through
+    // `handle`, a device this copy opened; the true count goes to every copy on the device.
+    void borrowersChanged(platform::MidiOutHandle handle, int borrowers);
+    // The copy that lent `handle` to this one has gone: the device is opened afresh, by this
+    // copy if it is now free (which then lends it on) or through the copy that took it.
+    void borrowedPortLost(platform::MidiOutHandle handle);
+    // The full name of the port's device: "MIDI Mapper", a device's name, or the name that was
+    // not found.
+    std::string deviceName() const;
 
     // Window thread: hands what the steps posted since the last call to the window, in order:
     // messages through EngineHost::post (MSG_STEP_DONE carries the column played, 1..16, and
@@ -107,6 +122,11 @@ private:
     static constexpr int kStatusPost = -1;
 
     std::uint8_t channelStatus(std::uint8_t kind) const;
+    void broadcastStart();
+    // A message about this copy's device: its id and name.
+    platform::BusMessage deviceMessage(int message, std::int64_t first) const;
+    bool isOwnDevice(const platform::BusMessage& m) const;
+    void borrowPort(const std::string& token);
     // A step's message: to the device's cycle when it runs the steps, else to the port.
     void emitStepMessage(std::uint8_t status, std::uint8_t data1, std::uint8_t data2,
                          std::int64_t stampNs, platform::CycleWriter* out);

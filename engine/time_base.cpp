@@ -21,7 +21,7 @@ void CPlayEngine::anchorTimeBase() {
     startTime_ = static_cast<std::uint32_t>(startTime64_);
 }
 
-void CPlayEngine::startTimeBase() {
+void CPlayEngine::startTimeBase(std::int64_t togetherWithNs) {
     // The ticks are started by startPlayback once the first step has been played.
     period_ = stepPeriod(loadShared(setup_.tempoBpm));
     tempoPending_.store(false, std::memory_order_relaxed);
@@ -30,6 +30,17 @@ void CPlayEngine::startTimeBase() {
     anchorTimeBase();
     startNs_ = timer_.monotonicNsAt(static_cast<double>(startTime64_));
     nsPerMs_ = timer_.nsPerClockMs();
+    // Started by another copy's start: the copies that heard of it within a step keep that
+    // copy's time base, so that their steps sound together however late the message came
+    // (the first step, already due, goes out at once). A later one starts on its own.
+    if (togetherWithNs > 0) {
+        const std::int64_t behindNs = startNs_ - togetherWithNs;
+        if (behindNs >= 0 && static_cast<double>(behindNs) <= period_ * nsPerMs_) {
+            startNs_ = togetherWithNs;
+            startTime64_ -= std::llround(static_cast<double>(behindNs) / nsPerMs_);
+            startTime_ = static_cast<std::uint32_t>(startTime64_);
+        }
+    }
 }
 
 void CPlayEngine::stopTimeBase() {

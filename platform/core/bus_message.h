@@ -30,4 +30,13 @@ struct BusMessage {
     bool operator==(const BusMessage&) const = default;
 };
 
+// A message with its number and parameters alone.
+inline BusMessage busMessage(int message, std::int64_t first, std::int64_t second) {
+    BusMessage m;
+    m.message = message;
+    m.first = first;
+    m.second = second;
+    return m;
+}
+
 }  // namespace platform

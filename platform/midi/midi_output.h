@@ -92,6 +92,18 @@ public:
     // Returns once the device no longer calls the client attached through `handle`.
     virtual void detachCycleClient(MidiOutHandle /*handle*/) {}
 
+    // Sharing a device with other running copies. Only a device that one process at a time may
+    // hold (the built-in synth) can be shared; the others each copy opens for itself.
+    //
+    // What another process needs to send through `handle`: for an exclusive device this copy
+    // holds, the name of its relay (started on first use); for a borrowed handle, the relay it
+    // borrowed; empty for any other handle.
+    virtual std::string shareToken(MidiOutHandle /*handle*/) { return {}; }
+    // Opens a handle whose messages travel to the relay `token` names, to be played there at
+    // their stamps; kNoMidiOutHandle when it cannot. Closing it hangs up, never closing the
+    // owner's device.
+    virtual MidiOutHandle borrow(const std::string& /*token*/) { return kNoMidiOutHandle; }
+
     // The lowest real-time priority among the audio server's threads this output knows of (a
     // JACK client's process thread), or -1 when it knows none. A thread of ours that keeps time
     // runs below it, so that it never holds up the sound.

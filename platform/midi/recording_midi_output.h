@@ -79,6 +79,42 @@ public:
         if (open_.erase(handle) != 0) {
             closed_.push_back(handle);
         }
+        borrowed_.erase(handle);
+    }
+
+    // The built-in synth can be lent: its token is "relay-<handle>". A borrowed handle sends
+    // as one on the synth and passes on the token it borrowed.
+    std::string shareToken(MidiOutHandle handle) override {
+        std::lock_guard lock(mutex_);
+        if (auto b = borrowed_.find(handle); b != borrowed_.end()) {
+            return b->second;
+        }
+        auto it = open_.find(handle);
+        if (it == open_.end() || it->second != kBuiltinSynthId) {
+            return {};
+        }
+        return "relay-" + std::to_string(handle);
+    }
+    MidiOutHandle borrow(const std::string& token) override {
+        std::lock_guard lock(mutex_);
+        if (token.empty() || unreachable_.count(token) != 0) {
+            return kNoMidiOutHandle;
+        }
+        const MidiOutHandle handle = nextHandle_++;
+        open_[handle] = kBuiltinSynthId;
+        borrowed_[handle] = token;
+        return handle;
+    }
+    // borrow() fails for these tokens, as for a lender that has gone.
+    void setUnreachableTokens(std::set<std::string> tokens) {
+        std::lock_guard lock(mutex_);
+        unreachable_ = std::move(tokens);
+    }
+    // The token a handle borrowed, empty for one of this copy's own.
+    std::string borrowedToken(MidiOutHandle handle) const {
+        std::lock_guard lock(mutex_);
+        auto it = borrowed_.find(handle);
+        return it == borrowed_.end() ? std::string{} : it->second;
     }
 
     void send(MidiOutHandle handle, std::uint32_t packed, std::int64_t stampNs) override {
@@ -133,6 +169,8 @@ private:
     std::vector<std::string> devices_;
     std::set<int> failing_;
     std::map<MidiOutHandle, int> open_;
+    std::map<MidiOutHandle, std::string> borrowed_;
+    std::set<std::string> unreachable_;
     std::vector<MidiOutHandle> closed_;
     std::vector<Message> messages_;
     MidiOutHandle nextHandle_ = 1;

@@ -54,9 +54,13 @@ public:
 
 class RecordingBus : public InstanceBus {
 public:
-    std::vector<Posted> sent;
-    int broadcast(int message, std::intptr_t first, std::intptr_t second) override {
-        sent.push_back({message, first, second});
+    std::vector<Posted> sent;                    // numbers and parameters
+    std::vector<platform::BusMessage> messages;  // the whole messages
+    using InstanceBus::broadcast;
+    int broadcast(const platform::BusMessage& m) override {
+        sent.push_back(
+            {m.message, static_cast<std::intptr_t>(m.first), static_cast<std::intptr_t>(m.second)});
+        messages.push_back(m);
         return 1;
     }
 };
