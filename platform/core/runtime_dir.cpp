@@ -25,6 +25,26 @@ bool ensurePrivateDir(const std::string& path) {
     return true;
 }
 
+std::optional<std::string> privateDirProblem(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || lstat(path.c_str(), &st) != 0) {
+        return "the folder \"" + path + "\" cannot be found";
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return "the folder \"" + path + "\" is a link";
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        return "\"" + path + "\" is not a folder";
+    }
+    if (st.st_uid != geteuid()) {
+        return "the folder \"" + path + "\" belongs to another user";
+    }
+    if ((st.st_mode & 077) != 0) {
+        return "others may enter the folder \"" + path + "\"";
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> userRuntimeDir() {
     std::string path;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -14,4 +14,8 @@ std::optional<std::string> userRuntimeDir();
 // The same checks and creation for a folder chosen by the caller.
 bool ensurePrivateDir(const std::string& path);
 
+// Checks without changing anything that `path` is such a folder: a real directory (not a link)
+// owned by this user that no one else may enter. Returns what is wrong, in words, or nullopt.
+std::optional<std::string> privateDirProblem(const std::string& path);
+
 }  // namespace platform
