@@ -44,6 +44,19 @@ struct MidiDeliveryStats {
     std::optional<MidiDeviceCounts> device;
 };
 
+// Told when the sharing of a device changes. Called from a thread of the output's own (the
+// relay's), never from inside a MidiOutput call; an implementation posts to the window thread.
+class ShareListener {
+public:
+    virtual ~ShareListener() = default;
+    // `borrowers` other copies now send through the device this copy opened as `handle` (the
+    // handle may have been closed here meanwhile: the device stays open while it is lent).
+    virtual void borrowersChanged(MidiOutHandle handle, int borrowers) = 0;
+    // The copy that lent the device behind the borrowed `handle` has hung up or died; sends
+    // through it now go nowhere.
+    virtual void borrowedPortLost(MidiOutHandle handle) = 0;
+};
+
 class MidiOutput {
 public:
     virtual ~MidiOutput() = default;
@@ -103,6 +116,10 @@ public:
     // their stamps; kNoMidiOutHandle when it cannot. Closing it hangs up, never closing the
     // owner's device.
     virtual MidiOutHandle borrow(const std::string& /*token*/) { return kNoMidiOutHandle; }
+    // Who hears of borrowers and lost lenders; none (the default) to stop. Set it before the
+    // first shareToken() or borrow(), and keep it alive until it is replaced or the output is
+    // destroyed.
+    virtual void setShareListener(ShareListener* /*listener*/) {}
 
     // The lowest real-time priority among the audio server's threads this output knows of (a
     // JACK client's process thread), or -1 when it knows none. A thread of ours that keeps time
