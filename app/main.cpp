@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     }
     QApplication::setApplicationName(QStringLiteral("thrumbleworx"));
     CMainDlg::Options options;
+    options.joinCopies = true;
     if (!file.empty()) {
         options.file = file;
     }

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QTimerEvent>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "engine/messages.h"
 #include "model/shared_value.h"
 #include "platform/core/clock.h"
+#include "platform/core/runtime_dir.h"
 #include "platform/gui/artwork.h"
 #include "platform/gui/dropped_files.h"
 #include "platform/gui/file_association.h"
@@ -43,11 +45,8 @@ public:
         static const auto registered = static_cast<QEvent::Type>(QEvent::registerEventType());
         return registered;
     }
-    EngineMessageEvent(int m, std::intptr_t a, std::intptr_t b)
-        : QEvent(type()), message(m), first(a), second(b) {}
-    const int message;
-    const std::intptr_t first;
-    const std::intptr_t second;
+    explicit EngineMessageEvent(platform::BusMessage m) : QEvent(type()), message(std::move(m)) {}
+    const platform::BusMessage message;
 };
 
 constexpr const char* masterMessage =
@@ -77,6 +76,9 @@ CMainDlg::~CMainDlg() {
         qApp->removeEventFilter(this);
     }
     SetEditor(nullptr);
+    if (kit) {
+        kit->output().setShareListener(nullptr);
+    }
     // The timer first: no step may read the setup while the window goes.
     if (kit) {
         kit->timer().stop();
@@ -92,8 +94,10 @@ void CMainDlg::startUp(Options& options) {
 
     // The engine is made before the panel, because the menu bar the panel places plays
     // through it; its wiring opens "MIDI Mapper" and tells the other copies.
+    joinCopies(options);
     options.engine.bus = &bus;
     kit = EngineKit::make(doc, *this, std::move(options.engine));
+    kit->output().setShareListener(this);
     files = std::make_unique<SetupFiles>(doc, *this, fileDialogs);
     menuBar_ = std::make_unique<CMenuBar>(doc, editor, kit->engine(), kit->timer(), *files);
     menuBar_->setWindowCommands([this](int id) {
@@ -125,6 +129,9 @@ void CMainDlg::startUp(Options& options) {
     panel_->Recolor(base);
     setBackgroundFromScheme();
     SetDefaultCursor(platform::loadCursorResource("NOCUR"));
+    if (!aloneBecause.empty()) {
+        panel_->SetStatusText("Playing alone: " + aloneBecause);
+    }
 
     // "C": the colour button, Enter's default, and the window's usual keyboard focus. It lies
     // below the panel and the status field, out of sight.
@@ -155,6 +162,35 @@ void CMainDlg::startUp(Options& options) {
     loadTimerSetting(doc, kit->timer());
     showTitle(doc);
     initialised = 1;
+}
+
+void CMainDlg::joinCopies(const Options& options) {
+    if (!options.joinCopies) {
+        return;
+    }
+    std::string folder = options.copiesFolder;
+    if (folder.empty()) {
+        folder = platform::userRuntimeDir().value_or(std::string{});
+    }
+    if (folder.empty()) {
+        aloneBecause = "no private runtime folder";
+        return;
+    }
+    if (!bus.join(folder, &aloneBecause)) {
+        return;
+    }
+    aloneBecause.clear();
+    bus.socket()->publishTitle(windowTitle().isEmpty() ? std::string(titleBeforeAnyFile)
+                                                       : windowTitle().toStdString());
+    busNotifier = new QSocketNotifier(bus.socket()->fd(), QSocketNotifier::Read, this);
+    connect(busNotifier, &QSocketNotifier::activated, this, [this] { receiveFromCopies(); });
+}
+
+void CMainDlg::receiveFromCopies() {
+    // Queued behind what was posted before, so every message is handled in arrival order.
+    for (platform::BusMessage& m : bus.socket()->receive()) {
+        QCoreApplication::postEvent(this, new EngineMessageEvent(std::move(m)));
+    }
 }
 
 void CMainDlg::applyHeight(int height) {
@@ -290,8 +326,7 @@ bool CMainDlg::preTranslateKey(QKeyEvent& key) {
 
 bool CMainDlg::event(QEvent* e) {
     if (e->type() == EngineMessageEvent::type()) {
-        const auto& m = static_cast<const EngineMessageEvent&>(*e);
-        handleEngineMessage(m.message, m.first, m.second);
+        handleEngineMessage(static_cast<const EngineMessageEvent&>(*e).message);
         collectPosts();
         return true;
     }
@@ -307,15 +342,14 @@ bool CMainDlg::event(QEvent* e) {
     return CPanelHost::event(e);
 }
 
-void CMainDlg::handleEngineMessage(int message, std::intptr_t first, std::intptr_t second) {
+void CMainDlg::handleEngineMessage(const platform::BusMessage& m) {
     // A step is shown when it sounds: its due instant plus the output's latency. The measure
     // mark of a new measure follows the step that began it.
     const bool shownWhenHeard =
-        message == MSG_STEP_DONE || (message == MSG_SHOW_MEASURE && second != -1);
+        m.message == MSG_STEP_DONE || (m.message == MSG_SHOW_MEASURE && m.second != -1);
     if (shownWhenHeard) {
-        if (message == MSG_STEP_DONE) {
-            lastStepHeardNs = static_cast<std::int64_t>(second) +
-                              kit->output().latencyNs(loadShared(doc.midiOut.handle));
+        if (m.message == MSG_STEP_DONE) {
+            lastStepHeardNs = m.second + kit->output().latencyNs(loadShared(doc.midiOut.handle));
         }
         const std::int64_t now =
             kit->clock() != nullptr ? kit->clock()->monotonicNs() : platform::monotonicNs();
@@ -323,15 +357,15 @@ void CMainDlg::handleEngineMessage(int message, std::intptr_t first, std::intptr
         if (waitMs >= 1 && waitMs <= maxShowDelayMs) {
             // Dropped if playback stopped meanwhile: it belongs to the playback that ended.
             QTimer::singleShot(static_cast<int>(waitMs), Qt::PreciseTimer, this,
-                               [this, message, first, second, run = playbackRun] {
+                               [this, m, run = playbackRun] {
                                    if (run == playbackRun) {
-                                       engine().handleMessage(message, first, second);
+                                       engine().handleMessage(m);
                                    }
                                });
             return;
         }
     }
-    engine().handleMessage(message, first, second);
+    engine().handleMessage(m);
 }
 
 void CMainDlg::collectPosts() {
@@ -350,7 +384,19 @@ void CMainDlg::collectPosts() {
 }
 
 void CMainDlg::post(int message, std::intptr_t first, std::intptr_t second) {
-    QCoreApplication::postEvent(this, new EngineMessageEvent(message, first, second));
+    QCoreApplication::postEvent(
+        this, new EngineMessageEvent(platform::busMessage(message, first, second)));
+}
+
+void CMainDlg::borrowersChanged(platform::MidiOutHandle handle, int borrowers) {
+    QMetaObject::invokeMethod(
+        this, [this, handle, borrowers] { engine().borrowersChanged(handle, borrowers); },
+        Qt::QueuedConnection);
+}
+
+void CMainDlg::borrowedPortLost(platform::MidiOutHandle handle) {
+    QMetaObject::invokeMethod(
+        this, [this, handle] { engine().borrowedPortLost(handle); }, Qt::QueuedConnection);
 }
 
 void CMainDlg::setStatusText(const std::string& t) {
@@ -425,6 +471,9 @@ void CMainDlg::refreshAfterRead(CSetupDoc& d, const SetupFileContents& read) {
 
 void CMainDlg::showTitle(const CSetupDoc& d) {
     setWindowTitle(QString::fromStdString(d.title));
+    if (bus.socket() != nullptr) {
+        bus.socket()->publishTitle(d.title);
+    }
 }
 
 // ---- size, place, drops ----

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/copies_bus.h"
 #include "document/menu_bar.h"
 #include "document/platform_file_dialogs.h"
 #include "document/setup_editor.h"
@@ -17,6 +18,8 @@
 
 #include <QPushButton>
 
+class QSocketNotifier;
+
 // The main window of one running copy: a strip only as tall as the panel, only the width of
 // which can be dragged (from one sample column to sixteen). It owns the setup, the setup
 // editor, the engine, the menu bar and the panel, is the engine's window and the settings
@@ -27,7 +30,10 @@
 // to that measure while playing with the focus on "C", Ctrl+Shift+F2 shows the status field,
 // the menu keys send their commands, Escape closes, Enter changes the colour. Alt alone does
 // nothing. Every press or key for the window first hides the measure popup.
-class CMainDlg final : public CPanelHost, public EngineHost, public SetupFileHost {
+class CMainDlg final : public CPanelHost,
+                       public EngineHost,
+                       public SetupFileHost,
+                       public platform::ShareListener {
 public:
     struct Options {
         EngineKit::Options engine;
@@ -38,6 +44,10 @@ public:
         bool registerFileAssociation = true;
         // The base colour of a start without a file; none: drawn at random.
         std::optional<Color> baseColor;
+        // Whether to find the other running copies (the program does; most tests play alone).
+        bool joinCopies = false;
+        // Where the copies keep their sockets; empty: the per-user runtime folder.
+        std::string copiesFolder;
     };
 
     explicit CMainDlg(Options options);
@@ -56,6 +66,7 @@ public:
     CPlayEngine& engine() { return kit->engine(); }
     EngineKit& engineKit() { return *kit; }
     CMenuBar& menuBar() { return *menuBar_; }
+    CopiesBus& copies() { return bus; }
     QPushButton* colorButton() const { return colorButton_; }
 
     // EngineHost
@@ -66,6 +77,10 @@ public:
     void setPlayButtonState(int state) override;
     void showNote(const std::string& text) override;
     bool isCtrlDown() override;
+
+    // ShareListener: from the output's relay thread, handed to the engine on the window thread.
+    void borrowersChanged(platform::MidiOutHandle handle, int borrowers) override;
+    void borrowedPortLost(platform::MidiOutHandle handle) override;
 
     // SetupFileHost
     WindowPlacement windowPlacement() const override;
@@ -91,6 +106,10 @@ protected:
 
 private:
     void startUp(Options& options);
+    // Joins the other copies and publishes the title, before the engine opens its port: a
+    // copy that asks for a busy device must be found by the one that holds it.
+    void joinCopies(const Options& options);
+    void receiveFromCopies();
     // Keys and presses for this window, before any of its controls: true when consumed.
     bool preTranslateKey(QKeyEvent& key);
     bool isForThisWindow(QObject* receiver) const;
@@ -100,13 +119,15 @@ private:
     bool shutDown();
     // Collects what the steps posted, while playing.
     void collectPosts();
-    void handleEngineMessage(int message, std::intptr_t first, std::intptr_t second);
+    void handleEngineMessage(const platform::BusMessage& message);
 
     // Destroyed last to first: the panel and its controls go first, the engine (and with it
     // the timer) before the setup it reads.
     CSetupDoc doc;
     CSetupEditor editor;
-    LoneInstanceBus bus{*this};
+    CopiesBus bus{*this};
+    QSocketNotifier* busNotifier = nullptr;
+    std::string aloneBecause;  // why this copy could not join the others; empty when it did
     std::unique_ptr<EngineKit> kit;
     PlatformFileDialogs fileDialogs;
     std::unique_ptr<SetupFiles> files;
