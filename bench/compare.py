@@ -14,7 +14,7 @@ For each period it starts a private JACK server on the dummy driver (48 kHz) and
   copies   1, 4, 16 ... copies of each program on one server (period --copies-period), each
            on a channel of its own: CPU summed and per copy, RSS per copy;
   synth    the built-in synth's audio onsets (claves on every step, recorded with
-           build/tests/support/jack_audio_capture) against the fitted grid on JACK's clock;
+           build/tests/platform/support/jack_audio_capture) against the fitted grid on JACK's clock;
   wakeups  context switches per second of all threads of a copy that has the engine open but
            is not playing (build/bench/idle_wakeups) and of `ozk play` while it plays.
 
@@ -580,7 +580,7 @@ def find_tools(args):
         "ozk": args.ozk or os.path.join(args.build, "tools/ozk/ozk"),
         "recorder": os.path.join(args.build, "tests/platform/support/jack_midi_recorder"),
         "idle_wakeups": args.idle_wakeups or os.path.join(args.build, "bench/idle_wakeups"),
-        "audio_capture": os.path.join(args.build, "tests/support/jack_audio_capture"),
+        "audio_capture": os.path.join(args.build, "tests/platform/support/jack_audio_capture"),
     }
     problems = []
     for key, path in tools.items():
