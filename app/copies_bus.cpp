@@ -10,5 +10,8 @@ int CopiesBus::broadcast(const platform::BusMessage& message) {
         return lone_.broadcast(message);
     }
     const int copies = socket_->broadcast(message);
+    if (socket_->hasPending() && pendingNotice_) {
+        pendingNotice_();
+    }
     return copies >= 0 ? copies : lone_.broadcast(message);
 }

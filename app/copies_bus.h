@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -17,6 +18,9 @@ public:
     bool join(const std::string& folder, std::string* whyNot);
     // The socket to watch and read, null while alone.
     platform::InstanceBusSocket* socket() { return socket_.get(); }
+    // Called after a broadcast that left messages waiting for a busy copy: the caller then
+    // resends them now and then (InstanceBusSocket::resendPending) until none wait.
+    void setPendingNotice(std::function<void()> notice) { pendingNotice_ = std::move(notice); }
 
     using InstanceBus::broadcast;
     // A message that cannot travel (a device name too long for a datagram, which no other copy
@@ -26,4 +30,5 @@ public:
 private:
     LoneInstanceBus lone_;
     std::unique_ptr<platform::InstanceBusSocket> socket_;
+    std::function<void()> pendingNotice_;
 };

@@ -184,6 +184,20 @@ void CMainDlg::joinCopies(const Options& options) {
                                                        : windowTitle().toStdString());
     busNotifier = new QSocketNotifier(bus.socket()->fd(), QSocketNotifier::Read, this);
     connect(busNotifier, &QSocketNotifier::activated, this, [this] { receiveFromCopies(); });
+    // A busy copy's full queue gets what it refused a little later, in order.
+    auto* resend = new QTimer(this);
+    resend->setInterval(5);
+    connect(resend, &QTimer::timeout, this, [this, resend] {
+        bus.socket()->resendPending();
+        if (!bus.socket()->hasPending()) {
+            resend->stop();
+        }
+    });
+    bus.setPendingNotice([resend] {
+        if (!resend->isActive()) {
+            resend->start();
+        }
+    });
 }
 
 void CMainDlg::receiveFromCopies() {

@@ -232,17 +232,49 @@ bool InstanceBusSocket::publishTitle(const std::string& utf8) {
     return true;
 }
 
-bool InstanceBusSocket::post(const std::string& socketPath, const void* bytes,
-                             std::size_t size) const {
+InstanceBusSocket::Posted InstanceBusSocket::post(const std::string& socketPath,
+                                                  const BusDatagram& datagram) const {
     sockaddr_un address{};
     if (!socketAddress(socketPath, address)) {
-        return false;
+        return Posted::gone;
     }
-    const ssize_t sent = sendto(socket_, bytes, size, MSG_DONTWAIT | MSG_NOSIGNAL,
-                                reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    // A full queue means a running copy that is busy; it misses this one message.
-    return sent == static_cast<ssize_t>(size) || errno == EAGAIN || errno == EWOULDBLOCK ||
-           errno == ENOBUFS;
+    const ssize_t sent =
+        sendto(socket_, datagram.data(), datagram.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+               reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (sent == static_cast<ssize_t>(datagram.size())) {
+        return Posted::sent;
+    }
+    // A full queue means a running copy that is busy: it gets the message later.
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS ? Posted::busy
+                                                                       : Posted::gone;
+}
+
+bool InstanceBusSocket::deliver(const std::string& socketPath, const BusDatagram& datagram) {
+    auto waiting = pending_.find(socketPath);
+    if (waiting == pending_.end()) {
+        const Posted posted = post(socketPath, datagram);
+        if (posted != Posted::busy) {
+            return posted == Posted::sent;
+        }
+        waiting = pending_.emplace(socketPath, std::deque<BusDatagram>{}).first;
+    }
+    // The newest wins over the oldest: a count or a stop says how things stand now.
+    if (waiting->second.size() == kMaxPending) {
+        waiting->second.pop_front();
+    }
+    waiting->second.push_back(datagram);
+    return true;
+}
+
+void InstanceBusSocket::resendPending() {
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        std::deque<BusDatagram>& queue = it->second;
+        Posted posted = Posted::sent;
+        while (!queue.empty() && (posted = post(it->first, queue.front())) == Posted::sent) {
+            queue.pop_front();
+        }
+        it = queue.empty() || posted == Posted::gone ? pending_.erase(it) : std::next(it);
+    }
 }
 
 int InstanceBusSocket::broadcast(const BusMessage& message) {
@@ -252,7 +284,7 @@ int InstanceBusSocket::broadcast(const BusMessage& message) {
     }
     int count = 0;
     if (titlePublished_ && titleHasDiscoveryKey(title_) &&
-        post(path(name_, kSocket), datagram->data(), datagram->size())) {
+        deliver(path(name_, kSocket), *datagram)) {
         ++count;
     }
 
@@ -289,7 +321,7 @@ int InstanceBusSocket::broadcast(const BusMessage& message) {
         const bool alive = errno == EWOULDBLOCK;
         ::close(lock);
         if (alive && titleHasDiscoveryKey(readTitleStart(path(other, kTitle))) &&
-            post(path(other, kSocket), datagram->data(), datagram->size())) {
+            deliver(path(other, kSocket), *datagram)) {
             ++count;
         }
     }

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <deque>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/bus_datagram.h"
 #include "platform/core/bus_message.h"
 
 namespace platform {
@@ -45,11 +48,19 @@ public:
 
     // Posts `message` to every live copy whose title has the discovery key, this one first
     // (so this copy receives its own broadcast, queued behind what it had been sent before),
-    // and returns how many copies it counted: at most kMaxCopies. Never waits: a copy whose
-    // queue is full misses the message but is counted, since it is running all the same and
-    // callers count copies to learn how many run. -1, with nothing sent, for a message that
-    // cannot travel (see encodeBusDatagram). Copies found dead have their files removed.
+    // and returns how many copies it counted: at most kMaxCopies. Never waits: what a busy
+    // copy's full queue refuses is kept, in order, for resendPending(); the copy is counted
+    // all the same. -1, with nothing sent, for a message that cannot travel (see
+    // encodeBusDatagram). Copies found dead have their files removed.
     int broadcast(const BusMessage& message);
+
+    // Whether messages refused by a full queue wait to be sent again. While they do, call
+    // resendPending() now and then (every few milliseconds); it never waits either. A copy
+    // that reads nothing for long loses the oldest of them beyond kMaxPending; one that has
+    // gone loses them all.
+    bool hasPending() const { return !pending_.empty(); }
+    void resendPending();
+    static constexpr std::size_t kMaxPending = 256;
 
     // Readable while messages wait; watch it and call receive().
     int fd() const { return socket_; }
@@ -63,7 +74,10 @@ public:
 private:
     InstanceBusSocket(std::string folder, std::string name, int lockFd, int socket);
     std::string path(std::string_view name, std::string_view ending) const;
-    bool post(const std::string& socketPath, const void* bytes, std::size_t size) const;
+    enum class Posted { sent, busy, gone };
+    Posted post(const std::string& socketPath, const BusDatagram& datagram) const;
+    // Posts behind what waits for that copy already; false when the copy is gone.
+    bool deliver(const std::string& socketPath, const BusDatagram& datagram);
     void removeFilesOf(const std::string& name) const;
 
     const std::string folder_;
@@ -72,6 +86,8 @@ private:
     const int socket_;
     std::string title_;
     bool titlePublished_ = false;
+    // Per socket of a busy copy: what its full queue refused, oldest first.
+    std::map<std::string, std::deque<BusDatagram>> pending_;
 };
 
 }  // namespace platform

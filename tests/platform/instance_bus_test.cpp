@@ -269,23 +269,64 @@ TEST_F(InstanceBus, AMessageThatCannotTravelIsNotSent) {
 
 // Posting never waits: a copy that does not read misses messages once its queue is full, is
 // still counted, and hears the next ones once it has read.
-TEST_F(InstanceBus, ABusyCopyMissesMessagesButDoesNotStopTheSender) {
+// A copy busy for a while (its queue holds only a few datagrams) gets everything later, in
+// order, without the sender ever waiting; one that reads nothing for long keeps the newest.
+TEST_F(InstanceBus, ABusyCopyGetsEveryMessageLaterAndInOrder) {
+    struct Case {
+        int sent;
+        std::size_t kept;  // what the busy copy receives in the end
+    };
+    for (const Case c : {Case{200, 200}, Case{600, 0}}) {
+        SCOPED_TRACE(c.sent);
+        auto a = join(kKey);
+        auto busy = join(kKey);
+        ASSERT_TRUE(a && busy);
+        for (int i = 0; i < c.sent; ++i) {
+            ASSERT_EQ(a->broadcast({1424, i, 0, 0, "", ""}), 2);
+            a->receive();
+        }
+        EXPECT_TRUE(a->hasPending());
+        std::vector<BusMessage> got;
+        for (int round = 0; round < 10'000 && a->hasPending(); ++round) {
+            for (BusMessage& m : busy->receive()) {
+                got.push_back(std::move(m));
+            }
+            a->resendPending();
+        }
+        for (BusMessage& m : busy->receive()) {
+            got.push_back(std::move(m));
+        }
+        EXPECT_FALSE(a->hasPending());
+        ASSERT_FALSE(got.empty());
+        for (std::size_t i = 1; i < got.size(); ++i) {
+            ASSERT_LT(got[i - 1].first, got[i].first) << "out of order at " << i;
+        }
+        EXPECT_EQ(got.back().first, c.sent - 1);
+        if (c.kept != 0) {
+            EXPECT_EQ(got.size(), c.kept);
+        } else {
+            EXPECT_LT(got.size(), static_cast<std::size_t>(c.sent));
+            EXPECT_GE(got.size(), InstanceBusSocket::kMaxPending);
+        }
+        // Whatever came later goes behind what waited.
+        EXPECT_EQ(a->broadcast({1124, 0, 0, 0, "", ""}), 2);
+        EXPECT_EQ(numbersOf(busy->receive()), std::vector<int>{1124});
+    }
+}
+
+// What waits for a copy that has gone is dropped with it.
+TEST_F(InstanceBus, WhatWaitsForACopyThatWentIsDropped) {
     auto a = join(kKey);
-    auto busy = join(kKey);
-    ASSERT_TRUE(a && busy);
-    constexpr int kSent = 300;
-    for (int i = 0; i < kSent; ++i) {
-        ASSERT_EQ(a->broadcast({1424, i, 0, 0, "", ""}), 2);
+    auto gone = join(kKey);
+    ASSERT_TRUE(a && gone);
+    for (int i = 0; i < 50; ++i) {
+        a->broadcast({1424, i, 0, 0, "", ""});
         a->receive();
     }
-    const auto got = busy->receive();
-    ASSERT_FALSE(got.empty());
-    EXPECT_LT(got.size(), static_cast<std::size_t>(kSent));
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        EXPECT_EQ(got[i].first, static_cast<std::int64_t>(i));
-    }
-    EXPECT_EQ(a->broadcast({1124, 0, 0, 0, "", ""}), 2);
-    EXPECT_EQ(numbersOf(busy->receive()), std::vector<int>{1124});
+    ASSERT_TRUE(a->hasPending());
+    gone.reset();
+    a->resendPending();
+    EXPECT_FALSE(a->hasPending());
 }
 
 // What any process of the user may throw at a copy: random bytes, and well-formed datagrams
