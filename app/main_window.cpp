@@ -18,6 +18,7 @@
 #include <future>
 
 #include "app/about_box.h"
+#include "app/main_window_caption.h"
 #include "controls/utilities.h"
 #include "document/control_ids.h"
 #include "document/edit_command_ids.h"
@@ -85,7 +86,7 @@ CMainDlg::~CMainDlg() {
 
 void CMainDlg::startUp(Options& options) {
     applyHeight(normalHeight);
-    resize(maximumWidth, normalHeight);
+    ResizeClient(maximumWidth, normalHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -153,14 +154,16 @@ void CMainDlg::startUp(Options& options) {
         newSetup(doc, editor);
     }
     loadTimerSetting(doc, kit->timer());
+    if (PaintedCaptionWanted(options.paintedCaption)) {
+        caption_ = std::make_unique<CMainCaption>(*this);
+    }
     showTitle(doc);
     initialised = 1;
 }
 
 void CMainDlg::applyHeight(int height) {
     windowHeight = height;
-    setMinimumSize(minimumWidth, height);
-    setMaximumSize(maximumWidth, height);
+    SetClientSizeLimits({minimumWidth, height}, {maximumWidth, height});
 }
 
 void CMainDlg::setBackgroundFromScheme() {
@@ -199,7 +202,7 @@ void CMainDlg::toggleStatusField() {
         applyHeight(statusShownHeight);
         panel_->SetStatusText(std::to_string(doc.cpuTicksPerMs));
     }
-    resize(width(), windowHeight);
+    ResizeClient(width(), windowHeight);
     doc.modified = modified;
 }
 

@@ -17,6 +17,8 @@
 
 #include <QPushButton>
 
+class CMainCaption;
+
 // The main window of one running copy: a strip only as tall as the panel, only the width of
 // which can be dragged (from one sample column to sixteen). It owns the setup, the setup
 // editor, the engine, the menu bar and the panel, is the engine's window and the settings
@@ -38,6 +40,9 @@ public:
         bool registerFileAssociation = true;
         // The base colour of a start without a file; none: drawn at random.
         std::optional<Color> baseColor;
+        // --painted-caption: the window draws its own caption, frameless. Without it the
+        // settings store may still ask for that.
+        bool paintedCaption = false;
     };
 
     explicit CMainDlg(Options options);
@@ -57,6 +62,8 @@ public:
     EngineKit& engineKit() { return *kit; }
     CMenuBar& menuBar() { return *menuBar_; }
     QPushButton* colorButton() const { return colorButton_; }
+    // The caption the window draws itself; null when the window manager draws it.
+    CMainCaption* caption() const { return caption_.get(); }
 
     // EngineHost
     void post(int message, std::intptr_t first, std::intptr_t second) override;
@@ -122,4 +129,6 @@ private:
     int windowHeight = normalHeight;
     // The desktop's registration of the program, done beside the window; waited for at the end.
     std::future<void> association;
+    // Goes first, before the panel the caption is drawn in the colours of.
+    std::unique_ptr<CMainCaption> caption_;
 };
