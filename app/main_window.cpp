@@ -428,6 +428,9 @@ void CMainDlg::refreshAfterRead(CSetupDoc& d, const SetupFileContents& read) {
 
 void CMainDlg::showTitle(const CSetupDoc& d) {
     setWindowTitle(QString::fromStdString(d.title));
+    if (caption_) {
+        caption_->TitleSet();
+    }
 }
 
 // ---- size, place, drops ----

@@ -17,6 +17,9 @@ namespace {
 // The program's key in the settings store, where the timer choice is kept too.
 const std::string settingsKey = "Quorvelantine\\data\\8";
 const std::string paintedCaptionValue = "paintedCaption";
+// Beside the panel the sizing band is narrower than beside the caption: the volume fader
+// begins 2 pixels in from the panel's left side.
+constexpr int panelSizingEdge = 2;
 
 QPoint PointOf(const QMouseEvent& event) {
     return event.position().toPoint();
@@ -44,6 +47,11 @@ CMainCaption::CMainCaption(CMainDlg& w) : window(w) {
 }
 
 CMainCaption::~CMainCaption() = default;
+
+void CMainCaption::TitleSet() {
+    painter.SetTitle(window.windowTitle().toStdString());
+    painter.PaintCaption(true);
+}
 
 CMainCaption::Layout CMainCaption::LayoutFor(int width) {
     const platform::CaptionMetrics m = platform::captionMetrics();
@@ -121,15 +129,14 @@ bool CMainCaption::WindowProc(QEvent* event) {
             // The strip grows or shrinks with the caption font.
             window.SetClientTop(platform::captionMetrics().captionHeight);
             break;
-        // Whatever may have painted over the strip or changed its look shows it again; the
-        // painter's cached looks make this cheap.
+        // Whatever may have changed the strip's look shows it again; the painter's cached looks
+        // make this cheap. (Every paint already goes through the painter, in front.)
         case QEvent::WindowActivate:
         case QEvent::WindowDeactivate:
         case QEvent::Move:
         case QEvent::Resize:
         case QEvent::WindowStateChange:
         case QEvent::UngrabMouse:
-        case QEvent::Paint:
             if (window.isInitialised()) {
                 painter.PaintCaption(false);
             }
@@ -143,13 +150,15 @@ bool CMainCaption::WindowProc(QEvent* event) {
 CMainCaption::Part CMainCaption::PartAt(QPoint p) const {
     const platform::CaptionMetrics m = platform::captionMetrics();
     const int width = window.width();
-    if (p.x() < m.sizingEdge) {
+    const bool inStrip = p.y() < m.captionHeight;
+    const int edge = inStrip ? m.sizingEdge : panelSizingEdge;
+    if (p.x() < edge) {
         return Part::leftEdge;
     }
-    if (p.x() >= width - m.sizingEdge) {
+    if (p.x() >= width - edge) {
         return Part::rightEdge;
     }
-    if (p.y() < 0 || p.y() >= m.captionHeight) {
+    if (!inStrip) {
         return Part::none;
     }
     const Layout layout = LayoutFor(width);

@@ -31,6 +31,10 @@ public:
 
     CCaptionPainter& Painter() { return painter; }
 
+    // The window set its title, perhaps to the same text after a change of colours: the
+    // caption is drawn again from the window's title.
+    void TitleSet();
+
     // Where the parts of a caption of that width lie, in window coordinates.
     struct Layout {
         platform::Rect icon;

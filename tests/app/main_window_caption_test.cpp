@@ -12,7 +12,6 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -34,13 +33,14 @@ const std::string settingsKey = "Quorvelantine\\data\\8";
 class Answers : public platform::Dialogs {
 public:
     int saveChangesAsked = 0;
+    std::optional<platform::Color> color;
 
     int messageBox(QWidget*, const std::string&, const std::string&) override {
         return platform::IDOK;
     }
     std::optional<platform::Color> chooseColor(QWidget*, platform::Color,
                                                std::array<platform::Color, 16>&) override {
-        return std::nullopt;
+        return color;
     }
     int saveChanges(QWidget*, const std::string&) override {
         ++saveChangesAsked;
@@ -218,6 +218,23 @@ TEST_F(PaintedCaption, ANewTitleReachesTheCaptionAndItsLook) {
     EXPECT_EQ(window->caption()->Painter().GetTitle(), window->windowTitle().toStdString());
 }
 
+TEST_F(PaintedCaption, ANewColourRecoloursTheCaption) {
+    Open(true);
+    const auto captionColour = [this] {
+        return platform::FromQColor(window->grab().toImage().pixelColor(window->width() / 2, 1));
+    };
+    ASSERT_EQ(captionColour(), platform::Rgb(40, 90, 160));
+    // Every colour the chooser gives, a cancelled choice (the same base colour) too.
+    for (const platform::Color chosen :
+         {platform::Rgb(200, 40, 40), platform::Rgb(200, 40, 40), platform::Rgb(10, 220, 90)}) {
+        answers.color = chosen;
+        window->changeColor();
+        QApplication::processEvents();
+        EXPECT_EQ(window->panel().GetScheme().baseColor, chosen);
+        EXPECT_EQ(captionColour(), chosen);
+    }
+}
+
 TEST_F(PaintedCaption, TheCloseButtonClosesAsTheCloseBoxWould) {
     Open(true);
     window->setup().modified = 1;
@@ -242,10 +259,12 @@ TEST_F(PaintedCaption, TheMinimiseButtonMinimisesAndTheMaximiseButtonIsDisabled)
 
 struct DragCase {
     const char* name;
-    // Where the press is, for a window of that width.
-    std::function<QPoint(int width, int top)> at;
+    // Where the press is: x below 0 counts from the right side (-1 is the last column), y below
+    // 0 is the middle of the caption strip.
+    int x;
+    int y;
     QPoint by;
-    // The expected change of the window's left edge and width; its top moves only on a move.
+    // The expected change of the window's left edge, its top and its width.
     int dx;
     int dy;
     int dw;
@@ -260,60 +279,39 @@ class CaptionDrag : public PaintedCaption, public ::testing::WithParamInterface<
 // The window starts at its widest, 707.
 TEST_P(CaptionDrag, TheWindowFollowsThePointer) {
     Open(true);
+    const DragCase& c = GetParam();
+    const QPoint at(c.x < 0 ? window->width() + c.x : c.x, c.y < 0 ? top / 2 : c.y);
     const QRect before = window->geometry();
-    Drag(GetParam().at(window->width(), top), GetParam().by);
+    Drag(at, c.by);
     const QRect after = window->geometry();
-    EXPECT_EQ(after.x() - before.x(), GetParam().dx);
-    EXPECT_EQ(after.y() - before.y(), GetParam().dy);
-    EXPECT_EQ(after.width() - before.width(), GetParam().dw);
+    EXPECT_EQ(after.x() - before.x(), c.dx);
+    EXPECT_EQ(after.y() - before.y(), c.dy);
+    EXPECT_EQ(after.width() - before.width(), c.dw);
     EXPECT_EQ(after.height(), before.height()) << "the height is fixed";
 }
 
+constexpr int narrowest = 133 - 707;
+
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Gestures, CaptionDrag,
     ::testing::Values(
-        DragCase{"moveFromTheStrip",
-                 [](int w, int strip) { return QPoint(w / 2, strip / 2); },
-                 {30, 20},
-                 30,
-                 20,
-                 0},
-        DragCase{"moveFromTheIcon",
-                 [](int, int strip) { return QPoint(10, strip / 2); },
-                 {-15, 5},
-                 -15,
-                 5,
-                 0},
-        DragCase{
-            "rightEdgeIn", [](int w, int) { return QPoint(w - 1, 80); }, {-100, 7}, 0, 0, -100},
-        DragCase{"leftEdgeIn", [](int, int) { return QPoint(1, 80); }, {100, -7}, 100, 0, -100},
-        DragCase{"leftEdgeInFromTheStrip",
-                 [](int, int strip) { return QPoint(0, strip / 2); },
-                 {50, 0},
-                 50,
-                 0,
-                 -50},
-        DragCase{
-            "leftEdgeOutPastTheWidest", [](int, int) { return QPoint(1, 80); }, {-50, 0}, 0, 0, 0},
-        DragCase{"rightEdgePastTheNarrowest",
-                 [](int w, int) { return QPoint(w - 2, 80); },
-                 {-1000, 0},
-                 0,
-                 0,
-                 133 - 707},
-        DragCase{"leftEdgePastTheNarrowest",
-                 [](int, int) { return QPoint(2, 80); },
-                 {1000, 0},
-                 707 - 133,
-                 0,
-                 133 - 707},
-        // Inside the panel a drag is the controls'.
-        DragCase{"panel",
-                 [](int w, int strip) { return QPoint(w / 2, strip + 100); },
-                 {40, 40},
-                 0,
-                 0,
-                 0}),
+        //       name                        x    y    by            dx   dy  dw
+        DragCase{"moveFromTheStrip",         350, -1,  {30, 20},     30,  20, 0},
+        DragCase{"moveFromTheIcon",          10,  -1,  {-15, 5},     -15, 5,  0},
+        DragCase{"rightEdgeIn",              -1,  80,  {-100, 7},    0,   0,  -100},
+        DragCase{"leftEdgeIn",               1,   80,  {100, -7},    100, 0,  -100},
+        // Beside the strip the band is wider.
+        DragCase{"leftEdgeInFromTheStrip",   3,   -1,  {50, 0},      50,  0,  -50},
+        DragCase{"rightEdgeInFromTheStrip",  -4,  -1,  {-50, 0},     0,   0,  -50},
+        DragCase{"leftEdgeOutPastTheWidest", 1,   80,  {-50, 0},     0,   0,  0},
+        DragCase{"rightEdgePastTheNarrowest", -2, 80,  {-1000, 0},   0,   0,  narrowest},
+        DragCase{"leftEdgePastTheNarrowest", 0,   80,  {1000, 0},    -narrowest, 0, narrowest},
+        // Inside the panel a drag is the controls', even on the volume fader right beside
+        // the edge.
+        DragCase{"volumeFader",              3,   80,  {-50, 0},     0,   0,  0},
+        DragCase{"panel",                    350, 120, {40, 40},     0,   0,  0}),
     [](const auto& param) { return std::string(param.param.name); });
+// clang-format on
 
 }  // namespace
