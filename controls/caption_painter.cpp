@@ -92,10 +92,11 @@ bool CCaptionPainter::OnNcActivate(bool activeNow) {
     if (window != nullptr && !window->isEnabled()) {
         state = false;
     }
+    // The window hears of its activation in any case: Qt updates its colours on it.
+    Default();
     if (state == active) {
         return true;
     }
-    Default();
     active = state;
     PaintCaption(false);
     return true;
