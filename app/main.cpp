@@ -51,6 +51,10 @@ int main(int argc, char** argv) {
     cli.set_version_flag("--version", std::string("thrumbleworx ") + THRUMBLEWORX_VERSION);
     std::string file;
     cli.add_option("FILE", file, "settings file (.ozk) to open");
+    bool paintedCaption = false;
+    cli.add_flag("--painted-caption", paintedCaption,
+                 "draw the window's caption in the panel's colours instead of the window "
+                 "manager's");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::Success& e) {
@@ -77,6 +81,7 @@ int main(int argc, char** argv) {
     if (!file.empty()) {
         options.file = file;
     }
+    options.paintedCaption = paintedCaption;
     CMainDlg window(std::move(options));
     window.show();
     return QApplication::exec();

@@ -19,6 +19,7 @@
 #include <future>
 
 #include "app/about_box.h"
+#include "app/main_window_caption.h"
 #include "controls/utilities.h"
 #include "document/control_ids.h"
 #include "document/edit_command_ids.h"
@@ -87,7 +88,7 @@ CMainDlg::~CMainDlg() {
 
 void CMainDlg::startUp(Options& options) {
     applyHeight(normalHeight);
-    resize(maximumWidth, normalHeight);
+    ResizeClient(maximumWidth, normalHeight);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -160,6 +161,9 @@ void CMainDlg::startUp(Options& options) {
         newSetup(doc, editor);
     }
     loadTimerSetting(doc, kit->timer());
+    if (PaintedCaptionWanted(options.paintedCaption)) {
+        caption_ = std::make_unique<CMainCaption>(*this);
+    }
     showTitle(doc);
     initialised = 1;
 }
@@ -209,8 +213,7 @@ void CMainDlg::receiveFromCopies() {
 
 void CMainDlg::applyHeight(int height) {
     windowHeight = height;
-    setMinimumSize(minimumWidth, height);
-    setMaximumSize(maximumWidth, height);
+    SetClientSizeLimits({minimumWidth, height}, {maximumWidth, height});
 }
 
 void CMainDlg::setBackgroundFromScheme() {
@@ -249,7 +252,7 @@ void CMainDlg::toggleStatusField() {
         applyHeight(statusShownHeight);
         panel_->SetStatusText(std::to_string(doc.cpuTicksPerMs));
     }
-    resize(width(), windowHeight);
+    ResizeClient(width(), windowHeight);
     doc.modified = modified;
 }
 
@@ -487,6 +490,9 @@ void CMainDlg::showTitle(const CSetupDoc& d) {
     setWindowTitle(QString::fromStdString(d.title));
     if (bus.socket() != nullptr) {
         bus.socket()->publishTitle(d.title);
+    }
+    if (caption_) {
+        caption_->TitleSet();
     }
 }
 

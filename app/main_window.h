@@ -19,6 +19,7 @@
 #include <QPushButton>
 
 class QSocketNotifier;
+class CMainCaption;
 
 // The main window of one running copy: a strip only as tall as the panel, only the width of
 // which can be dragged (from one sample column to sixteen). It owns the setup, the setup
@@ -48,6 +49,9 @@ public:
         bool joinCopies = false;
         // Where the copies keep their sockets; empty: the per-user runtime folder.
         std::string copiesFolder;
+        // --painted-caption: the window draws its own caption, frameless. Without it the
+        // settings store may still ask for that.
+        bool paintedCaption = false;
     };
 
     explicit CMainDlg(Options options);
@@ -68,6 +72,8 @@ public:
     CMenuBar& menuBar() { return *menuBar_; }
     CopiesBus& copies() { return bus; }
     QPushButton* colorButton() const { return colorButton_; }
+    // The caption the window draws itself; null when the window manager draws it.
+    CMainCaption* caption() const { return caption_.get(); }
 
     // EngineHost
     void post(int message, std::intptr_t first, std::intptr_t second) override;
@@ -143,4 +149,6 @@ private:
     int windowHeight = normalHeight;
     // The desktop's registration of the program, done beside the window; waited for at the end.
     std::future<void> association;
+    // Goes first, before the panel the caption is drawn in the colours of.
+    std::unique_ptr<CMainCaption> caption_;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/gui/artwork.h"
 #include "platform/gui/font.h"
+#include "platform/gui/host_window.h"
 #include "platform/gui/window_style.h"
 
 MEdit::MEdit() : QLineEdit(nullptr) {}
@@ -32,7 +33,7 @@ void MEdit::Create(int newId, QWidget* newOwner, Color text, Color back, int x, 
     setFrame(false);
     setAcceptDrops(false);
     setContextMenuPolicy(Qt::PreventContextMenu);
-    setGeometry(rect.ToQRect());
+    setGeometry(platform::ClientToWidget(owner, rect.ToQRect()));
     platform::setWindowStyle(this, style);
     ownFont = platform::pointFont("Arial", 70);
     setFont(ownFont);

@@ -11,6 +11,7 @@
 
 #include "common/random.h"
 #include "platform/gui/dialogs.h"
+#include "platform/gui/host_window.h"
 #include "platform/gui/input_state.h"
 #include "platform/gui/window_style.h"
 
@@ -32,12 +33,17 @@ std::uint32_t ToggleStyle(QWidget* window, std::uint32_t bits) {
     return style;
 }
 
-// Qt sizes a top-level window by its client area and the window manager adds the frame.
+// Qt sizes a top-level window by its client area and the window manager adds the frame; a
+// strip the window draws itself above its client area is added here.
 void ResizeToClient(QWidget* window, const platform::Rect& client) {
     if (window == nullptr) {
         return;
     }
-    window->resize(client.Width(), client.Height());
+    if (auto* host = dynamic_cast<platform::HostWindow*>(window)) {
+        host->ResizeClient(client.Width(), client.Height());
+    } else {
+        window->resize(client.Width(), client.Height());
+    }
     window->raise();
 }
 

@@ -135,7 +135,7 @@ void CMenuBar::OnCommand(int id) {
     for (std::size_t i = 0; i < menuButtons.size(); ++i) {
         if (menuButtons[i].id == id && buttons_[i] && parent_) {
             const platform::Rect& r = buttons_[i]->GetRect();
-            const QPoint at = parent_->mapToGlobal(QPoint(r.left, r.bottom));
+            const QPoint at = platform::ClientToScreen(parent_, QPoint(r.left, r.bottom));
             showPopupMenu(menuButtons[i].menu, at.x(), at.y());
             return;
         }

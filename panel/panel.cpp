@@ -145,7 +145,7 @@ void CPanel::OpenMeasurePopup(int m) {
         return;
     }
     const Rect r = measureSelector.ButtonRect(m);
-    const QPoint corner = mainWindow->mapToGlobal(QPoint(r.right, r.top - 1));
+    const QPoint corner = platform::ClientToScreen(mainWindow, QPoint(r.right, r.top - 1));
     measurePopup->SetPosition(corner.x(), corner.y());
     measurePopup->SetMeasure(m);
     measurePopup->Open();
@@ -232,7 +232,7 @@ void CPanel::SetColumnCount(int n) {
     if (mainWindow->width() != ClientWidthFor(columns)) {
         requestedWidth = ClientWidthFor(columns);
     }
-    ResizeToClient(mainWindow, Rect{0, 0, ClientWidthFor(columns), mainWindow->height()});
+    ResizeToClient(mainWindow, Rect{0, 0, ClientWidthFor(columns), mainWindow->ClientHeight()});
 }
 
 void CPanel::RoutePartEvent(int column, int id) {

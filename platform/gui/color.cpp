@@ -16,6 +16,7 @@ struct SysColorEntry {
 
 constexpr SysColorEntry sysColorTable[] = {
     {COLOR_BACKGROUND, QPalette::Active, QPalette::Mid, Rgb(0, 128, 128)},
+    {COLOR_INACTIVECAPTION, QPalette::Inactive, QPalette::Mid, Rgb(128, 128, 128)},
     {COLOR_WINDOW, QPalette::Active, QPalette::Base, Rgb(255, 255, 255)},
     {COLOR_WINDOWTEXT, QPalette::Active, QPalette::Text, Rgb(0, 0, 0)},
     {COLOR_HIGHLIGHT, QPalette::Active, QPalette::Highlight, Rgb(0, 0, 128)},

@@ -34,6 +34,7 @@ inline Color FromQColor(const QColor& q) {
 // The system colours the program asks for, by their classic numbers.
 enum SysColor : int {
     COLOR_BACKGROUND = 1,
+    COLOR_INACTIVECAPTION = 3,
     COLOR_WINDOW = 5,
     COLOR_WINDOWTEXT = 8,
     COLOR_HIGHLIGHT = 13,

@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QFont>
+#include <QIcon>
 #include <QPainter>
 #include <QRegion>
 #include <string_view>
@@ -20,6 +21,25 @@ enum TextFormat : unsigned {
     DT_BOTTOM = 0x8,
     DT_SINGLELINE = 0x20,
     DT_END_ELLIPSIS = 0x8000,
+};
+
+// The caption buttons DrawCaptionButton draws, and its state flags.
+enum FrameControl : unsigned {
+    DFCS_CAPTIONCLOSE = 0x0000,
+    DFCS_CAPTIONMIN = 0x0001,
+    DFCS_CAPTIONMAX = 0x0002,
+    DFCS_CAPTIONRESTORE = 0x0003,
+    DFCS_CAPTIONHELP = 0x0004,
+    DFCS_INACTIVE = 0x0100,
+    DFCS_PUSHED = 0x0200,
+};
+
+// A raised button's face, its lit and shaded edges, and its symbol.
+struct FrameColors {
+    Color face;
+    Color light;
+    Color shadow;
+    Color glyph;
 };
 
 // The drawing surface a host hands to its controls while it paints: a painter on the host
@@ -49,6 +69,13 @@ public:
 
     // 1-bits in the text colour and 0-bits in the background colour, unscaled at (x, y).
     void DrawMonoBitmap(const QBitmap& bitmap, int x, int y);
+
+    // The icon scaled into the rectangle.
+    void DrawIcon(const QIcon& icon, const Rect& r);
+    // A caption button (one of the DFCS_CAPTION kinds, with DFCS_INACTIVE for a disabled one and
+    // DFCS_PUSHED for a pressed one) filling the rectangle: a raised box with the button's
+    // symbol, drawn pixel-sharp. A disabled symbol is etched in the shadow colour.
+    void DrawCaptionButton(const Rect& r, unsigned state, const FrameColors& colors);
 
     void ExcludeClipRect(const Rect& r);
     bool RectVisible(const Rect& r) const;
