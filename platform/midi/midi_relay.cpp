@@ -11,6 +11,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/relay_socket.h"
+#include "platform/midi/sounding_notes.h"
 
 namespace platform {
 
@@ -107,17 +108,21 @@ void MidiRelay::run() {
     // time as the step timer does, where the system allows it.
     raiseThreadPriority(kTimingThreadPriority);
 
-    std::vector<int> borrowers;
+    struct Borrower {
+        int fd;
+        SoundingNotes notes;  // ended for it should it go without ending them
+    };
+    std::vector<Borrower> borrowers;
     std::vector<std::shared_ptr<Link>> links;
     std::vector<pollfd> fds;
     std::int64_t announced = -1;  // the delay the borrowers were last told
 
     auto hello = [](int fd, std::int64_t latency) { sendRelayRecord(fd, {kRelayHello, latency}); };
     // Reads what waits on a borrower's connection; false once it has hung up.
-    auto serveBorrower = [this](int fd) {
+    auto serveBorrower = [this](Borrower& borrower) {
         for (int i = 0; i < kRecordsPerTurn; ++i) {
             std::optional<RelayRecord> record;
-            const RelayRead read = readRelayRecord(fd, record);
+            const RelayRead read = readRelayRecord(borrower.fd, record);
             if (read == RelayRead::Closed) {
                 return false;
             }
@@ -125,6 +130,7 @@ void MidiRelay::run() {
                 break;
             }
             if (const auto message = record ? relayedMessage(*record) : std::nullopt) {
+                borrower.notes.follow(*message);
                 host_.playRelayed(*message, record->valueNs);
             }
         }
@@ -166,8 +172,8 @@ void MidiRelay::run() {
         fds.clear();
         fds.push_back({wakeFd_, POLLIN, 0});
         fds.push_back({listenFd, POLLIN, 0});  // a negative descriptor is left out by poll
-        for (const int fd : borrowers) {
-            fds.push_back({fd, POLLIN, 0});
+        for (const Borrower& borrower : borrowers) {
+            fds.push_back({borrower.fd, POLLIN, 0});
         }
         for (const auto& link : links) {
             fds.push_back({link->fd, POLLIN, 0});
@@ -185,18 +191,18 @@ void MidiRelay::run() {
 
         // What was polled: the borrowers and links of this turn, in order, after the two.
         std::size_t at = 2;
-        std::vector<int> stayed;
-        stayed.reserve(borrowers.size());
-        for (const int fd : borrowers) {
+        for (Borrower& borrower : borrowers) {
             const short events = fds[at++].revents;
-            if (events == 0 || serveBorrower(fd)) {
-                stayed.push_back(fd);
+            if (events == 0 || serveBorrower(borrower)) {
                 continue;
             }
-            ::close(fd);
+            // A copy that died mid-note would leave it sounding for good.
+            borrower.notes.endAll([this](std::uint32_t noteOff) { host_.playRelayed(noteOff, 0); });
+            ::close(borrower.fd);
+            borrower.fd = -1;
             host_.borrowerLeft();
         }
-        borrowers.swap(stayed);
+        std::erase_if(borrowers, [](const Borrower& borrower) { return borrower.fd < 0; });
         std::vector<std::shared_ptr<Link>> kept;
         kept.reserve(links.size());
         for (auto& link : links) {
@@ -218,7 +224,7 @@ void MidiRelay::run() {
                     continue;
                 }
                 hello(fd, *latency);
-                borrowers.push_back(fd);
+                borrowers.push_back({fd, {}});
             }
         }
 
@@ -227,16 +233,16 @@ void MidiRelay::run() {
         if (!borrowers.empty()) {
             const std::int64_t latency = host_.lentLatencyNs();
             if (latency != announced) {
-                for (const int fd : borrowers) {
-                    hello(fd, latency);
+                for (const Borrower& borrower : borrowers) {
+                    hello(borrower.fd, latency);
                 }
                 announced = latency;
             }
         }
     }
 
-    for (const int fd : borrowers) {
-        ::close(fd);
+    for (const Borrower& borrower : borrowers) {
+        ::close(borrower.fd);
     }
 }
 

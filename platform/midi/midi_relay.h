@@ -13,8 +13,9 @@
 
 // The relay of one MIDI output: the thread through which this copy lends its device to other
 // running copies and hears of the lenders of the devices it borrowed. It listens on one socket
-// (relay_socket.h), reads every borrower's records and hands them to the output, and watches
-// every connection to another copy's relay for its hello and its end.
+// (relay_socket.h), reads every borrower's records and hands them to the output (ending the
+// notes a borrower leaves sounding when it goes), and watches every connection to another
+// copy's relay for its hello and its end.
 namespace platform {
 
 class MidiRelay {

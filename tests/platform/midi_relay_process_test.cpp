@@ -132,6 +132,7 @@ protected:
     relay_test::PrivateFolder folder_;
 };
 
+// A borrower killed mid-note: it is no longer counted, and its note does not sound on.
 TEST_F(RelayProcesses, ABorrowerThatIsKilledIsNoLongerCounted) {
     Pipe toChild;
     Pipe fromChild;
@@ -140,6 +141,7 @@ TEST_F(RelayProcesses, ABorrowerThatIsKilledIsNoLongerCounted) {
         relay_test::SynthLog log;
         auto output = table(log);
         const MidiOutHandle handle = output->borrow(token);
+        output->send(handle, 0x643C92, 0);  // a note it never ends
         fromChild.put(handle != kNoMidiOutHandle ? "borrowed" : "refused");
         return sleepUntilKilled();
     });
@@ -153,9 +155,16 @@ TEST_F(RelayProcesses, ABorrowerThatIsKilledIsNoLongerCounted) {
     ASSERT_EQ(fromChild.get(), "borrowed");
     ASSERT_TRUE(heard.waitForLast(borrowers(synth, 1)));
 
+    ASSERT_TRUE(log.waitForPlayed(1));
+
     borrower.kill();
     ASSERT_TRUE(heard.waitForLast(borrowers(synth, 0)));
     EXPECT_EQ(heard.heard(), (std::vector<Heard>{borrowers(synth, 1), borrowers(synth, 0)}));
+    // Its note ends with it.
+    const auto played = log.playedNow();
+    ASSERT_EQ(played.size(), 2u);
+    EXPECT_EQ(played[0].packed, 0x643C92u);
+    EXPECT_EQ(played[1].packed, 0x003C82u);
     lender.reset();
 }
 

@@ -234,6 +234,33 @@ TEST_F(Relay, TheLenderHearsEveryBorrowerComeAndGo) {
     EXPECT_EQ(lenderSynth_.destroyedNow(), 0);  // the lender still has it open
 }
 
+// A borrower that goes without ending its notes (it died, or hung up mid-note) would leave
+// them sounding on the lender's synth for good: the relay ends them, and only them.
+TEST_F(Relay, TheNotesABorrowerLeavesSoundingEndWhenItGoes) {
+    lendAndBorrow();
+    const std::vector<std::uint32_t> sent = {
+        0x643C91,            // channel 1, key 60 on: left sounding
+        0x644091, 0x004081,  // on and off
+        0x644391, 0x004391,  // on and off by a velocity of 0
+        0x643095, 0x007BB5,  // on and all notes off on its channel
+        0x643296, 0x0078B6,  // on and all sound off on its channel
+        0x647F9F,            // channel 15, key 127: left sounding
+        0x640090,            // channel 0, key 0: left sounding
+        0x0040B0, 0x0005C0,  // neither notes
+    };
+    for (const std::uint32_t packed : sent) {
+        borrower_->send(borrowed_, packed, kNow);
+    }
+    ASSERT_TRUE(lenderSynth_.waitForPlayed(sent.size()));
+    borrower_->close(borrowed_);
+    ASSERT_TRUE(lenderHeard_.waitForLast(borrowers(synth_, 0)));
+
+    const auto played = lenderSynth_.playedNow();
+    ASSERT_EQ(played.size(), sent.size() + 3);
+    EXPECT_EQ(std::vector<Played>(played.begin() + std::ptrdiff_t(sent.size()), played.end()),
+              (std::vector<Played>{{0x000080, kNow}, {0x003C81, kNow}, {0x007F8F, kNow}}));
+}
+
 // The lender leaves the synth (another device chosen, its window closed) while others borrow it:
 // they play on, and the synth closes, freeing its lock, when the last of them goes.
 TEST_F(Relay, AClosedSynthStaysOpenUntilTheLastBorrowerGoes) {
