@@ -55,8 +55,8 @@ MidiPortTable::~MidiPortTable() {
     if (relay_) {
         relay_->stop();
     }
-    // Ports go before their backends (a JACK port needs its client), and before the relay
-    // their borrowed ones tell.
+    // Ports go before their backends (a JACK port needs its client) and before the relay,
+    // which a borrowed port tells when it hangs up.
     std::lock_guard lock(control_);
     lent_ = nullptr;
     lentRelayHandle_.store(kNoMidiOutHandle);

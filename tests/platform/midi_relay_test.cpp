@@ -131,6 +131,18 @@ TEST_F(Relay, ABorrowersMessagesPlayOnTheLendersSynthInOrderAtTheirStamps) {
     EXPECT_EQ(lender_->deliveryStats(synth_).stamped, expected.size());
 }
 
+// The synth's delay grows once its audio has started; the borrowers show their steps by it.
+TEST_F(Relay, ABorrowerLearnsWhenTheLendersDelayChanges) {
+    lendAndBorrow();
+    lenderSynth_.latencyNs.store(11'000'000);
+    // The relay looks again whenever it has something to do.
+    for (int i = 0; i < 3000 && borrower_->latencyNs(borrowed_) != 11'000'000; ++i) {
+        borrower_->send(borrowed_, 0x007BB0, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(borrower_->latencyNs(borrowed_), 11'000'000);
+}
+
 // Whatever another process of the user sends: only channel messages are played, their stamps
 // within a second of the lender's now; the connection goes on serving.
 TEST_F(Relay, WhatAPeerSendsIsCheckedBeforeItIsPlayed) {
@@ -202,9 +214,10 @@ TEST_F(Relay, WhatAPeerSendsIsCheckedBeforeItIsPlayed) {
 
     ASSERT_TRUE(lenderSynth_.waitForPlayed(expected.size()));
     EXPECT_EQ(lenderSynth_.playedNow(), expected);
+    // Its notes are ended as it goes (see below), before it is no longer counted.
     ::close(peer);
     EXPECT_TRUE(lenderHeard_.waitForLast(borrowers(synth_, 1)));
-    drain(expected.size());
+    drain(lenderSynth_.playedNow().size());
 }
 
 TEST_F(Relay, TheLenderHearsEveryBorrowerComeAndGo) {

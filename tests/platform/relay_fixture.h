@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -55,6 +56,8 @@ struct Played {
     bool operator==(const Played&) const = default;
 };
 
+inline constexpr std::int64_t kSynthLatencyNs = 7'000'000;
+
 // What the synths of one table were sent and how many were made and destroyed.
 struct SynthLog {
     Signal signal;
@@ -62,6 +65,7 @@ struct SynthLog {
     int made = 0;
     int destroyed = 0;
     platform::DeviceCycleClient* cycleClient = nullptr;
+    std::atomic<std::int64_t> latencyNs{kSynthLatencyNs};
 
     std::vector<Played> playedNow() {
         std::lock_guard lock(signal.mutex());
@@ -81,8 +85,6 @@ struct SynthLog {
     }
 };
 
-inline constexpr std::int64_t kSynthLatencyNs = 7'000'000;
-
 class LoggingSynth final : public platform::MidiDevicePort {
 public:
     explicit LoggingSynth(SynthLog& log) : log_(log) {
@@ -94,7 +96,7 @@ public:
     void send(std::uint32_t packed, std::int64_t stampNs, std::int64_t) override {
         log_.signal.change([&] { log_.played.push_back({packed, stampNs}); });
     }
-    std::int64_t latencyNs() const override { return kSynthLatencyNs; }
+    std::int64_t latencyNs() const override { return log_.latencyNs.load(); }
     bool attachCycleClient(platform::DeviceCycleClient* client) override {
         log_.signal.change([&] { log_.cycleClient = client; });
         return true;
