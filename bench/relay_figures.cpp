@@ -47,8 +47,9 @@ class TimingSynth final : public platform::MidiDevicePort {
 public:
     explicit TimingSynth(std::vector<Arrival>& arrivals) : arrivals_(arrivals) {}
     void send(std::uint32_t packed, std::int64_t stampNs, std::int64_t nowNs) override {
+        // The note offs the relay sends for the notes the borrower left sounding are not ours.
         const std::size_t index = ((packed >> 8) & 0x7F) | ((packed >> 16) & 0x7F) << 7;
-        if (index < arrivals_.size()) {
+        if ((packed & 0xF0) == 0x90 && index < arrivals_.size()) {
             arrivals_[index].stampNs.store(stampNs);
             arrivals_[index].handedNs.store(nowNs);
         }
