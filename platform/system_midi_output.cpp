@@ -47,10 +47,11 @@ std::unique_ptr<MidiOutput> makeSystemMidiOutput(const SystemMidiOptions& option
         backends.push_back(
             std::make_unique<AlsaMidiBackend>(options.clientName, options.senderMarginNs));
     }
-    auto openSynth = [jack, name = options.clientName,
-                      margin = options.senderMarginNs]() -> std::unique_ptr<MidiDevicePort> {
+    auto openSynth = [jack, name = options.clientName, margin = options.senderMarginNs,
+                      folder = options.shareFolder]() -> std::unique_ptr<MidiDevicePort> {
         BuiltinSynthOptions synthOptions;
         synthOptions.senderMarginNs = margin;
+        synthOptions.lockDir = folder;
         synthOptions.jackServerRunning = jack != nullptr && jack->connected();
         synthOptions.jackClientName = name + "-synth";
         auto synth = BuiltinSynth::create(synthOptions);
@@ -59,7 +60,8 @@ std::unique_ptr<MidiOutput> makeSystemMidiOutput(const SystemMidiOptions& option
         }
         return std::make_unique<SynthPort>(std::move(synth));
     };
-    return std::make_unique<MidiPortTable>(std::move(backends), std::move(openSynth));
+    return std::make_unique<MidiPortTable>(std::move(backends), std::move(openSynth), systemClock(),
+                                           options.shareFolder);
 }
 
 }  // namespace platform

@@ -137,6 +137,9 @@ struct SystemMidiOptions {
     bool useJack = true;
     bool useAlsa = true;
     std::int64_t senderMarginNs = kDefaultSenderMarginNs;
+    // The private folder of the built-in synth's lock and of the relay through which other
+    // copies borrow it; empty for userRuntimeDir().
+    std::string shareFolder = {};
 };
 
 // The system's devices: first the MIDI inputs of the other JACK clients, in the server's port

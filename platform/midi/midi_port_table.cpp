@@ -2,6 +2,10 @@
 
 #include <thread>
 
+#include "platform/core/relay_record.h"
+#include "platform/core/relay_socket.h"
+#include "platform/core/runtime_dir.h"
+#include "platform/midi/borrowed_port.h"
 #include "platform/midi/midi_message.h"
 
 namespace platform {
@@ -14,9 +18,10 @@ public:
         }
         slot_ = &table.slots_[(handle - 1) % kSlots];
         // Announce first, check second (both sequentially consistent): either close() sees us
-        // inside and waits, or we see the slot emptied and leave.
+        // inside and waits, or we see the slot emptied and leave. The relay comes in by a
+        // handle of its own.
         slot_->inside.fetch_add(1);
-        if (slot_->handle.load() != handle) {
+        if (slot_->handle.load() != handle && slot_->relayHandle.load() != handle) {
             leave();
         }
     }
@@ -38,15 +43,33 @@ private:
 };
 
 MidiPortTable::MidiPortTable(std::vector<std::unique_ptr<MidiBackend>> backends,
-                             SynthOpener openSynth, ClockSource& clock)
-    : backends_(std::move(backends)), openSynth_(std::move(openSynth)), clock_(clock) {}
+                             SynthOpener openSynth, ClockSource& clock, std::string shareFolder)
+    : backends_(std::move(backends)),
+      openSynth_(std::move(openSynth)),
+      clock_(clock),
+      shareFolder_(std::move(shareFolder)) {}
 
 MidiPortTable::~MidiPortTable() {
-    // Ports go before their backends (a JACK port needs its client).
-    std::lock_guard lock(control_);
-    for (Slot& slot : slots_) {
-        closeLocked(slot.handle.load());
+    // The relay first, and without the lock, which its thread may be waiting for: once it has
+    // stopped, every borrower has been hung up and nothing is played for them any more.
+    if (relay_) {
+        relay_->stop();
     }
+    // Ports go before their backends (a JACK port needs its client) and before the relay,
+    // which a borrowed port tells when it hangs up.
+    std::lock_guard lock(control_);
+    lent_ = nullptr;
+    lentRelayHandle_.store(kNoMidiOutHandle);
+    for (Slot& slot : slots_) {
+        if (slot.port) {
+            releaseLocked(slot);
+        }
+    }
+}
+
+MidiOutHandle MidiPortTable::newHandleLocked(const Slot& slot) {
+    const auto index = static_cast<MidiOutHandle>(&slot - slots_.data());
+    return nextSerial_++ * kSlots + index + 1;
 }
 
 std::vector<std::string> MidiPortTable::deviceNames() {
@@ -70,6 +93,16 @@ std::vector<std::string> MidiPortTable::deviceNames() {
 
 MidiOutHandle MidiPortTable::open(int deviceId) {
     std::lock_guard lock(control_);
+    // The synth this copy still lends after closing it: taken back as it is.
+    if (deviceId == kBuiltinSynthId && lent_ != nullptr &&
+        lent_->handle.load() == kNoMidiOutHandle) {
+        const MidiOutHandle handle = newHandleLocked(*lent_);
+        lent_->handOver.reset();
+        lent_->handle.store(handle);
+        lentReportHandle_ = handle;
+        relay_->reportBorrowersSoon();
+        return handle;
+    }
     Slot* free = nullptr;
     std::size_t index = 0;
     for (; index < kSlots; ++index) {
@@ -93,7 +126,7 @@ MidiOutHandle MidiPortTable::open(int deviceId) {
     if (!port) {
         return kNoMidiOutHandle;
     }
-    const MidiOutHandle handle = nextSerial_++ * kSlots + index + 1;
+    const MidiOutHandle handle = newHandleLocked(*free);
     free->port = std::move(port);
     free->deviceId = deviceId;
     free->handOver.reset();
@@ -105,7 +138,7 @@ MidiOutHandle MidiPortTable::reopen(MidiOutHandle handle, int deviceId) {
     {
         std::lock_guard lock(control_);
         if (handle != kNoMidiOutHandle) {
-            Slot& slot = slots_[(handle - 1) % kSlots];
+            Slot& slot = slotOf(handle);
             if (slot.handle.load() == handle && slot.deviceId == deviceId) {
                 slot.port->renew();
                 return handle;
@@ -125,7 +158,7 @@ void MidiPortTable::closeLocked(MidiOutHandle handle) {
     if (handle == kNoMidiOutHandle) {
         return;
     }
-    Slot& slot = slots_[(handle - 1) % kSlots];
+    Slot& slot = slotOf(handle);
     MidiOutHandle expected = handle;
     if (!slot.handle.compare_exchange_strong(expected, kNoMidiOutHandle)) {
         return;
@@ -133,7 +166,26 @@ void MidiPortTable::closeLocked(MidiOutHandle handle) {
     while (slot.inside.load() != 0) {
         std::this_thread::yield();
     }
+    if (&slot == lent_) {
+        if (borrowers_ > 0) {
+            // It stays open for them; only this copy's part in it ends.
+            slot.port->detachCycleClient();
+            return;
+        }
+        lent_ = nullptr;
+        lentRelayHandle_.store(kNoMidiOutHandle);
+    }
+    releaseLocked(slot);
+}
+
+void MidiPortTable::releaseLocked(Slot& slot) {
+    slot.handle.store(kNoMidiOutHandle);
+    slot.relayHandle.store(kNoMidiOutHandle);
+    while (slot.inside.load() != 0) {
+        std::this_thread::yield();
+    }
     slot.port.reset();
+    slot.borrowedToken.clear();
 }
 
 void MidiPortTable::send(MidiOutHandle handle, std::uint32_t packed, std::int64_t stampNs) {
@@ -206,6 +258,171 @@ int MidiPortTable::audioThreadPriority() {
         }
     }
     return lowest;
+}
+
+std::string MidiPortTable::shareToken(MidiOutHandle handle) {
+    std::lock_guard lock(control_);
+    if (handle == kNoMidiOutHandle) {
+        return {};
+    }
+    Slot& slot = slotOf(handle);
+    if (slot.handle.load() != handle) {
+        return {};
+    }
+    if (!slot.borrowedToken.empty()) {
+        return slot.borrowedToken;
+    }
+    // Only the synth is held by one copy at a time; every copy opens the other devices itself.
+    if (slot.deviceId != kBuiltinSynthId || (lent_ != nullptr && lent_ != &slot)) {
+        return {};
+    }
+    MidiRelay* relay = relayLocked();
+    const std::string token = relay != nullptr ? relay->listen() : std::string{};
+    if (token.empty()) {
+        return {};
+    }
+    if (lent_ == nullptr) {
+        const MidiOutHandle relayHandle = newHandleLocked(slot);
+        slot.relayHandle.store(relayHandle);
+        lentRelayHandle_.store(relayHandle);
+        lent_ = &slot;
+        lentReportHandle_ = handle;
+        borrowers_ = 0;
+    }
+    return token;
+}
+
+MidiOutHandle MidiPortTable::borrow(const std::string& token) {
+    std::string folder;
+    {
+        std::lock_guard lock(control_);
+        if (!isRelayToken(token) || relayLocked() == nullptr) {
+            return kNoMidiOutHandle;
+        }
+        folder = shareFolder_;
+    }
+    // Without the lock: the relay named may be this copy's own, whose thread needs it to
+    // answer.
+    std::int64_t latency = 0;
+    const int fd = connectRelay(folder, token, latency, kHelloTimeoutMs);
+    if (fd < 0) {
+        return kNoMidiOutHandle;
+    }
+    auto link = std::make_shared<MidiRelay::Link>(fd, latency);
+
+    std::lock_guard lock(control_);
+    for (Slot& slot : slots_) {
+        if (slot.port) {
+            continue;
+        }
+        const MidiOutHandle handle = newHandleLocked(slot);
+        link->handle = handle;
+        slot.port = std::make_unique<BorrowedPort>(link, *relay_);
+        slot.deviceId = kBuiltinSynthId;
+        slot.borrowedToken = token;
+        slot.handOver.reset();
+        slot.handle.store(handle);
+        relay_->watch(std::move(link));
+        return handle;
+    }
+    return kNoMidiOutHandle;
+}
+
+void MidiPortTable::setShareListener(ShareListener* listener) {
+    std::lock_guard lock(listenerMutex_);
+    listener_ = listener;
+}
+
+MidiRelay* MidiPortTable::relayLocked() {
+    if (!relay_) {
+        std::string folder = shareFolder_;
+        if (folder.empty()) {
+            folder = userRuntimeDir().value_or("");
+        }
+        if (folder.empty() || !ensurePrivateDir(folder)) {
+            return nullptr;
+        }
+        shareFolder_ = folder;
+        relay_ = std::make_unique<MidiRelay>(static_cast<MidiRelay::Host&>(*this), folder);
+    }
+    return relay_->start() ? relay_.get() : nullptr;
+}
+
+std::optional<std::int64_t> MidiPortTable::borrowerJoined() {
+    MidiOutHandle handle = kNoMidiOutHandle;
+    int borrowers = 0;
+    std::int64_t latency = 0;
+    {
+        std::lock_guard lock(control_);
+        if (lent_ == nullptr) {
+            return std::nullopt;
+        }
+        borrowers = ++borrowers_;
+        handle = lentReportHandle_;
+        latency = lent_->port->latencyNs();
+    }
+    tellBorrowers(handle, borrowers);
+    return latency;
+}
+
+void MidiPortTable::borrowerLeft() {
+    MidiOutHandle handle = kNoMidiOutHandle;
+    int borrowers = 0;
+    {
+        std::lock_guard lock(control_);
+        if (lent_ == nullptr) {
+            return;
+        }
+        borrowers = --borrowers_;
+        handle = lentReportHandle_;
+        if (borrowers == 0 && lent_->handle.load() == kNoMidiOutHandle) {
+            // This copy closed it long ago; the last borrower has gone, and with the device
+            // goes its lock, so that another copy can take it.
+            Slot& slot = *lent_;
+            lent_ = nullptr;
+            lentRelayHandle_.store(kNoMidiOutHandle);
+            releaseLocked(slot);
+        }
+    }
+    tellBorrowers(handle, borrowers);
+}
+
+void MidiPortTable::playRelayed(std::uint32_t packed, std::int64_t stampNs) {
+    // "Now" stays "now", so that it is not counted as a stamp of its own.
+    send(lentRelayHandle_.load(), packed,
+         stampNs == 0 ? 0 : limitRelayedStamp(stampNs, clock_.monotonicNs()));
+}
+
+std::int64_t MidiPortTable::lentLatencyNs() {
+    return latencyNs(lentRelayHandle_.load());
+}
+
+void MidiPortTable::lenderLost(MidiOutHandle handle) {
+    std::lock_guard lock(listenerMutex_);
+    if (listener_ != nullptr) {
+        listener_->borrowedPortLost(handle);
+    }
+}
+
+void MidiPortTable::reportBorrowers() {
+    MidiOutHandle handle = kNoMidiOutHandle;
+    int borrowers = 0;
+    {
+        std::lock_guard lock(control_);
+        if (lent_ == nullptr) {
+            return;
+        }
+        handle = lentReportHandle_;
+        borrowers = borrowers_;
+    }
+    tellBorrowers(handle, borrowers);
+}
+
+void MidiPortTable::tellBorrowers(MidiOutHandle handle, int borrowers) {
+    std::lock_guard lock(listenerMutex_);
+    if (listener_ != nullptr) {
+        listener_->borrowersChanged(handle, borrowers);
+    }
 }
 
 }  // namespace platform
