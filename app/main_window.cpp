@@ -413,7 +413,25 @@ void CMainDlg::borrowersChanged(platform::MidiOutHandle handle, int borrowers) {
 
 void CMainDlg::borrowedPortLost(platform::MidiOutHandle handle) {
     QMetaObject::invokeMethod(
-        this, [this, handle] { engine().borrowedPortLost(handle); }, Qt::QueuedConnection);
+        this,
+        [this, handle] {
+            engine().borrowedPortLost(handle);
+            if (!engine().takeOverPort()) {
+                retakePort(takeOverTries);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void CMainDlg::retakePort(int triesLeft) {
+    if (triesLeft <= 0) {
+        return;  // the device stayed busy: the copy plays to nothing, as after a failed open
+    }
+    QTimer::singleShot(takeOverRetryMs, this, [this, triesLeft] {
+        if (!engine().takeOverPort()) {
+            retakePort(triesLeft - 1);
+        }
+    });
 }
 
 void CMainDlg::setStatusText(const std::string& t) {

@@ -126,6 +126,10 @@ private:
     // Collects what the steps posted, while playing.
     void collectPosts();
     void handleEngineMessage(const platform::BusMessage& message);
+    // Tries to take the lost lender's device over again a little later, `triesLeft` times.
+    void retakePort(int triesLeft);
+    static constexpr int takeOverTries = 40;
+    static constexpr int takeOverRetryMs = 250;
 
     // Destroyed last to first: the panel and its controls go first, the engine (and with it
     // the timer) before the setup it reads.

@@ -147,21 +147,31 @@ void CPlayEngine::borrowedPortLost(MidiOutHandle handle) {
     out.shareCount = 0;
     midi_.close(handle);
     timer_.portChanged();
+    takeOverPort();
+}
+
+bool CPlayEngine::takeOverPort() {
+    CMidiOut& out = setup_.midiOut;
+    if (loadShared(out.handle) != noMidiOutHandle) {
+        return true;  // borrowed from the copy that took it first
+    }
     // The first copy to open the device holds it now; the others ask for it (openPort) or are
     // offered it by the new holder.
     openPort();
     const MidiOutHandle opened = loadShared(out.handle);
-    if (opened != noMidiOutHandle) {
-        const std::string token = midi_.shareToken(opened);
-        if (!token.empty()) {
-            platform::BusMessage offer =
-                deviceMessage(MSG_PORT_HANDLE, static_cast<std::int64_t>(opened));
-            offer.token = token;
-            bus_.broadcast(offer);
-        }
+    if (opened == noMidiOutHandle) {
+        return false;
+    }
+    const std::string token = midi_.shareToken(opened);
+    if (!token.empty()) {
+        platform::BusMessage offer =
+            deviceMessage(MSG_PORT_HANDLE, static_cast<std::int64_t>(opened));
+        offer.token = token;
+        bus_.broadcast(offer);
     }
     // What the lost device was sounding died with it; the new one starts clean.
     allNotesOff(out.channel);
+    return true;
 }
 
 void CPlayEngine::choosePortAfterRead(float fileVersion) {

@@ -92,6 +92,11 @@ public:
     // The copy that lent `handle` to this one has gone: the device is opened afresh, by this
     // copy if it is now free (which then lends it on) or through the copy that took it.
     void borrowedPortLost(platform::MidiOutHandle handle);
+    // After a lost lender: opens the device if this copy still has no handle, and offers it to
+    // the others. The lender's device may stay busy for a moment after its hang-up (a process
+    // that dies lets go of its files one by one), so the window calls this again for a while
+    // until it returns true: this copy then holds the device or borrows it.
+    bool takeOverPort();
     // The full name of the port's device: "MIDI Mapper", a device's name, or the name that was
     // not found.
     std::string deviceName() const;

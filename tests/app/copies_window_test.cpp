@@ -194,9 +194,13 @@ TEST_F(CopiesTogether, ABorrowerWhoseLenderWentTakesTheSynthItself) {
     ASSERT_TRUE(lender.window->close());
     lender.window.reset();
 
-    // The synth is free now; the hang-up reaches the borrower from the relay.
-    borrower.midi->setFailingDevices({});
+    // The hang-up reaches the borrower from the relay while the synth is still busy (a lender
+    // that dies lets go of it a moment later): the borrower tries again until it is free.
+    const int opensBefore = borrower.midi->openCalls();
     borrower.window->borrowedPortLost(borrowed);
+    ASSERT_TRUE(Settle([&] { return borrower.midi->openCalls() >= opensBefore + 2; }));
+    EXPECT_EQ(borrower.setup().midiOut.handle, noMidiOutHandle);
+    borrower.midi->setFailingDevices({});
     ASSERT_TRUE(Settle([&] {
         const auto h = borrower.setup().midiOut.handle;
         return h != noMidiOutHandle && h != borrowed;

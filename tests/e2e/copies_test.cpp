@@ -2,6 +2,7 @@
 // stops them all, Ctrl+Space only its own; copies that find the built-in synth busy play
 // through the copy that holds it, and take it over when that copy closes.
 #include <fstream>
+#include <sstream>
 
 #include "program_as_a_user.h"
 
@@ -54,12 +55,27 @@ protected:
     bool synthHeard() {
         const auto giveUp = Clock::now() + kPatience;
         while (Clock::now() < giveUp) {
+            // The synth's client may carry a number when it opened while the last holder's
+            // client was still on its way out.
+            std::string port;
+            if (const auto ports = runCommand({"jack_lsp"}, kPatience)) {
+                std::istringstream lines(ports->output);
+                for (std::string line; std::getline(lines, line);) {
+                    if (line.starts_with("thrumbleworx-synth") && line.ends_with(":left")) {
+                        port = line;
+                    }
+                }
+            }
+            if (port.empty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                continue;
+            }
             const std::string samples = temporaryFile("synth-samples");
             const std::string cycles = temporaryFile("synth-cycles");
-            const auto result = runCommand({JACK_AUDIO_CAPTURE, "--port", "thrumbleworx-synth:left",
-                                            "--seconds", "2", "--samples", samples, "--cycles",
-                                            cycles, "--name", "listener"},
-                                           kPatience);
+            const auto result =
+                runCommand({JACK_AUDIO_CAPTURE, "--port", port, "--seconds", "2", "--samples",
+                            samples, "--cycles", cycles, "--name", "listener"},
+                           kPatience);
             float peak = 0;
             std::ifstream raw(samples, std::ios::binary);
             for (float s = 0; raw.read(reinterpret_cast<char*>(&s), sizeof s);) {
