@@ -270,4 +270,3 @@ protected:
     fs::path dir;
     std::deque<Copy> copies;
 };
-
