@@ -6,7 +6,7 @@ private JACK server (dummy driver), each on its own channel to one recording cli
          (JACK's clock) when one Space starts them all: with the start instant the starting
          copy sends (the program as it is), and without it (a start sent to every copy with no
          instant, so each starts when it handles the message); idle and with both cores busy;
-  soak   --soak-minutes M: four copies started and stopped together every few seconds by a
+  soak   --soak-minutes M: (at least) four copies started and stopped together every few seconds by a
          Space in one of them, then a count of the notes that never ended at the recorder (a
          note-on without a note-off or All notes off on its channel after it).
 
@@ -173,7 +173,7 @@ def main():
             "a start without an instant": (lambda: send_to_all(folder, MSG_START),
                                            lambda: send_to_all(folder, MSG_STOP)),
         }
-        print(f"{args.copies} copies, {BPM:g} bpm sixteenths, JACK period {args.period} "
+        print(f"{len(windows)} copies, {BPM:g} bpm sixteenths, JACK period {args.period} "
               f"({args.period / 48:.2f} ms), spread of the steps at the recorder:")
         for load in ("idle", "both cores busy"):
             if load != "idle":
@@ -181,7 +181,7 @@ def main():
             for name, (start, stop) in ways.items():
                 firsts, fourths, missing = [], [], 0
                 for _ in range(args.rounds):
-                    got = skew_round(jenv, rec_path, windows[:args.copies], start, stop)
+                    got = skew_round(jenv, rec_path, windows, start, stop)
                     if got is None:
                         missing += 1
                         continue
