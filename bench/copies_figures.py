@@ -190,6 +190,8 @@ def main():
                 if firsts:
                     print(f"  {load}, {name}: first steps {summary(firsts)}; fourth steps "
                           f"{summary(fourths)}" + (f"; {missing} rounds missing" if missing else ""))
+                else:
+                    print(f"  {load}, {name}: no round heard every copy's fourth step")
             for p in busy:
                 p.kill()
             busy = []
