@@ -37,22 +37,8 @@ std::string reasonFrom(const char* what) {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-std::uint64_t randomBits() {
-    std::uint64_t bits = 0;
-    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
-        // Only uniqueness matters here; the pid in the name and O_EXCL do the rest.
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        bits = static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
-               static_cast<std::uint64_t>(now.tv_sec);
-    }
-    return bits;
-}
-
 std::string newCopyName() {
-    char random[17];
-    std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(randomBits()));
-    return std::string(kPrefix) + std::to_string(getpid()) + "-" + random;
+    return processUniqueName(kPrefix);
 }
 
 // "bus-<digits>-<16 lower-case hex digits>"; anything else in the folder is not a copy's.

@@ -37,19 +37,6 @@ bool isLowerHex(char c) {
     return isDigit(c) || (c >= 'a' && c <= 'f');
 }
 
-std::uint64_t randomBits() {
-    std::uint64_t bits = 0;
-    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
-        // Only uniqueness matters; the pid in the name and bind's refusal of a taken name do
-        // the rest.
-        timespec now{};
-        clock_gettime(CLOCK_MONOTONIC, &now);
-        bits = static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
-               static_cast<std::uint64_t>(now.tv_sec);
-    }
-    return bits;
-}
-
 // The pid in a token's name (isRelayToken holds).
 pid_t pidOf(std::string_view token) {
     token.remove_prefix(kPrefix.size());
@@ -142,11 +129,7 @@ int listenRelaySocket(const std::string& folder, std::string& token) {
     }
     removeStaleRelaySockets(folder);
     for (int attempt = 0; attempt < 8; ++attempt) {
-        char random[kHexDigits + 1];
-        std::snprintf(random, sizeof random, "%016llx",
-                      static_cast<unsigned long long>(randomBits()));
-        std::string name =
-            std::string(kPrefix) + std::to_string(getpid()) + "-" + random + std::string(kEnding);
+        std::string name = processUniqueName(kPrefix) + std::string(kEnding);
         sockaddr_un address{};
         if (!socketAddress(folder + "/" + name, address)) {
             return -1;

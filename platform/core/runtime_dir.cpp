@@ -1,10 +1,14 @@
 #include "platform/core/runtime_dir.h"
 
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 namespace platform {
 
@@ -57,6 +61,21 @@ std::optional<std::string> userRuntimeDir() {
         return std::nullopt;
     }
     return path;
+}
+
+std::string processUniqueName(std::string_view prefix) {
+    std::uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+        // Only uniqueness matters: the process id in the name, and the caller's refusal to take
+        // a name already there, do the rest.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        bits = static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15u ^
+               static_cast<std::uint64_t>(now.tv_sec);
+    }
+    char random[17];
+    std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(bits));
+    return std::string(prefix) + std::to_string(getpid()) + "-" + random;
 }
 
 }  // namespace platform

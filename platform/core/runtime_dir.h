@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -17,5 +18,10 @@ bool ensurePrivateDir(const std::string& path);
 // Checks without changing anything that `path` is such a folder: a real directory (not a link)
 // owned by this user that no one else may enter. Returns what is wrong, in words, or nullopt.
 std::optional<std::string> privateDirProblem(const std::string& path);
+
+// A name for a file of this process in such a folder: `prefix`, the process id, "-" and 16
+// random lower-case hex digits. The id tells whose it is; the random part keeps a name apart
+// from one a process of the same id had before.
+std::string processUniqueName(std::string_view prefix);
 
 }  // namespace platform
