@@ -3,10 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 
 #include "platform/core/bus_datagram.h"
 #include "platform/core/runtime_dir.h"
+#include "platform/core/unix_address.h"
 
 namespace platform {
 
@@ -56,16 +55,6 @@ bool isCopyName(std::string_view name) {
     return std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
            std::all_of(hex.begin(), hex.end(),
                        [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-bool socketAddress(const std::string& path, sockaddr_un& address) {
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        return false;
-    }
-    std::memcpy(address.sun_path, path.data(), path.size());
-    return true;
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -144,7 +133,7 @@ std::unique_ptr<InstanceBusSocket> InstanceBusSocket::open(const std::string& fo
         }
     }
     sockaddr_un address{};
-    const bool addressFits = socketAddress(fileOf(name, kSocket), address);
+    const bool addressFits = unixSocketAddress(fileOf(name, kSocket), address);
     // The lock is taken before the file shows under its own name, so that no one can find it
     // free and take this copy for a dead one.
     if (!addressFits || flock(lockFd, LOCK_EX | LOCK_NB) != 0 ||
@@ -221,7 +210,7 @@ bool InstanceBusSocket::publishTitle(const std::string& utf8) {
 InstanceBusSocket::Posted InstanceBusSocket::post(const std::string& socketPath,
                                                   const BusDatagram& datagram) const {
     sockaddr_un address{};
-    if (!socketAddress(socketPath, address)) {
+    if (!unixSocketAddress(socketPath, address)) {
         return Posted::gone;
     }
     const ssize_t sent =

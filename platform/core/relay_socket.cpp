@@ -3,11 +3,9 @@
 #include <dirent.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +17,7 @@
 
 #include "platform/core/clock.h"
 #include "platform/core/runtime_dir.h"
+#include "platform/core/unix_address.h"
 
 namespace platform {
 
@@ -45,16 +44,6 @@ pid_t pidOf(std::string_view token) {
         pid = pid * 10 + (c - '0');
     }
     return pid;
-}
-
-bool socketAddress(const std::string& path, sockaddr_un& address) {
-    address = {};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) {
-        return false;
-    }
-    std::memcpy(address.sun_path, path.data(), path.size());
-    return true;
 }
 
 bool peerIsThisUser(int fd) {
@@ -88,7 +77,7 @@ void removeStaleRelaySockets(const std::string& folder) {
         const std::string path = folder + "/" + name;
         sockaddr_un address{};
         const int fd = newSocket();
-        if (fd < 0 || !socketAddress(path, address)) {
+        if (fd < 0 || !unixSocketAddress(path, address)) {
             if (fd >= 0) {
                 ::close(fd);
             }
@@ -131,7 +120,7 @@ int listenRelaySocket(const std::string& folder, std::string& token) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         std::string name = processUniqueName(kPrefix) + std::string(kEnding);
         sockaddr_un address{};
-        if (!socketAddress(folder + "/" + name, address)) {
+        if (!unixSocketAddress(folder + "/" + name, address)) {
             return -1;
         }
         const int fd = newSocket();
@@ -184,7 +173,7 @@ int connectRelay(const std::string& folder, std::string_view token, std::int64_t
         return -1;
     }
     sockaddr_un address{};
-    if (!socketAddress(path, address)) {
+    if (!unixSocketAddress(path, address)) {
         return -1;
     }
     const int fd = newSocket();
