@@ -303,7 +303,11 @@ bool CMainDlg::preTranslateKey(QKeyEvent& key) {
         if (!key.isAutoRepeat()) {
             MToggleButton& play = panel_->GetPlayButton();
             play.SetState(play.GetState() != 0 ? 0 : 1);
+            // Ctrl as it was with this Space: on a busy machine the key may be handled after
+            // Ctrl has been let go.
+            ctrlWithKey = modifiers.testFlag(Qt::ControlModifier);
             engine().togglePlayback();
+            ctrlWithKey.reset();
             collectPosts();
         }
         return true;
@@ -466,7 +470,7 @@ void CMainDlg::showNote(const std::string& t) {
 }
 
 bool CMainDlg::isCtrlDown() {
-    return IsCtrlDown();
+    return ctrlWithKey.value_or(IsCtrlDown());
 }
 
 // ---- the settings file's window ----

@@ -151,6 +151,8 @@ private:
     std::int64_t lastStepHeardNs = 0;
     std::uint8_t initialised = 0;
     int windowHeight = normalHeight;
+    // While a key is handled: whether Ctrl was down with it.
+    std::optional<bool> ctrlWithKey;
     // The desktop's registration of the program, done beside the window; waited for at the end.
     std::future<void> association;
     // Goes first, before the panel the caption is drawn in the colours of.
