@@ -4,8 +4,12 @@
 #include <jack/midiport.h>
 #include <jack/thread.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "platform/core/clock.h"
@@ -28,6 +32,10 @@ constexpr auto kReconnectInterval = std::chrono::milliseconds(500);
 // How often it looks anyway, in case a wake-up from the server's thread came just before it
 // began to wait.
 constexpr auto kWatchInterval = std::chrono::seconds(2);
+// How long a new client waits after a server has gone when it does not know the old client's
+// threads, and at most when it does.
+constexpr std::int64_t kOldThreadsGraceNs = 1'000'000'000;
+constexpr std::int64_t kOldThreadsLongestWaitNs = 10'000'000'000;
 
 void silentJackMessage(const char*) {}
 
@@ -64,6 +72,16 @@ struct JackMidiBackend::CallbackGate {
     JackMidiBackend* backend;
     std::atomic<bool> open{true};
     std::atomic<int> inside{0};
+    // The library's two threads of this client, as the kernel numbers them, once each has
+    // called us: the one that runs the cycles and the one that delivers the server's news.
+    std::atomic<pid_t> cycleThread{0};
+    std::atomic<pid_t> newsThread{0};
+
+    static void note(std::atomic<pid_t>& thread) {
+        if (thread.load(std::memory_order_relaxed) == 0) {
+            thread.store(gettid(), std::memory_order_relaxed);
+        }
+    }
 
     void shut() {
         open.store(false);
@@ -190,6 +208,9 @@ bool JackMidiBackend::ensureClient() {
         // are connected again below, once a server answers.
         closeClient(true);
     }
+    if (!oldThreadsHaveEnded()) {
+        return false;
+    }
     jack_status_t status{};
     {
         std::lock_guard library(jackClientLock());
@@ -237,12 +258,23 @@ void JackMidiBackend::closeClient(bool keepConnections) {
     if (serverGone_.exchange(false)) {
         // Closing the client of a server that has gone now and then never returns inside
         // libjack, and holds the library's own lock while it waits, so that no client of this
-        // process could ever be opened again. Such a client is left as it is: the server that
-        // could call it back is gone, and its callbacks are shut out. It and its gate stay
-        // reachable, as the library's memory is.
+        // process could ever be opened again (see oldThreadsHaveEnded). Such a client is left
+        // as it is, for the library to close at the next open once its threads have ended: the
+        // server that could call it back is gone, and its callbacks are shut out. It and its
+        // gate stay reachable, as the library's memory is.
         if (gate_ != nullptr) {
             gate_->shut();
+            oldClientThreads_.clear();
+            for (const auto* thread : {&gate_->cycleThread, &gate_->newsThread}) {
+                if (const pid_t tid = thread->load(std::memory_order_relaxed); tid != 0) {
+                    oldClientThreads_.push_back(tid);
+                }
+            }
+            if (oldClientThreads_.size() < 2) {
+                oldClientThreads_.push_back(0);  // one we do not know: wait the grace time
+            }
         }
+        oldClientLeftNs_ = monotonicNs();
         static auto* abandoned = new std::vector<std::pair<jack_client_t*, CallbackGate*>>;
         abandoned->emplace_back(client_, gate_);
     } else {
@@ -261,6 +293,31 @@ void JackMidiBackend::closeClient(bool keepConnections) {
     }
     holding_ = false;
     placer_ = JackEventPlacer{};
+}
+
+// The library closes the clients of a server that has gone inside the next jack_client_open,
+// and it ends their threads by cancelling them wherever they are. A thread cancelled while it
+// handles news from the server (another client leaving, as they all do when a server shuts down)
+// leaves one of the library's locks held, and that open, and every one after it in this
+// process, waits forever. The old threads end by themselves once they notice the server has gone,
+// so no new client is opened before they have.
+bool JackMidiBackend::oldThreadsHaveEnded() {
+    if (oldClientThreads_.empty()) {
+        return true;
+    }
+    const std::int64_t waited = monotonicNs() - oldClientLeftNs_;
+    std::erase_if(oldClientThreads_, [](pid_t tid) {
+        return tid != 0 && access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) != 0;
+    });
+    const bool unknownLeft =
+        std::find(oldClientThreads_.begin(), oldClientThreads_.end(), 0) != oldClientThreads_.end();
+    if ((oldClientThreads_.empty() ||
+         (unknownLeft && oldClientThreads_.size() == 1 && waited >= kOldThreadsGraceNs)) ||
+        waited >= kOldThreadsLongestWaitNs) {
+        oldClientThreads_.clear();
+        return true;
+    }
+    return false;
 }
 
 bool JackMidiBackend::connected() {
@@ -390,6 +447,7 @@ MidiDeviceCounts JackMidiBackend::counts() const {
 }
 
 int JackMidiBackend::processThunk(std::uint32_t frames, void* gate) {
+    CallbackGate::note(static_cast<CallbackGate*>(gate)->cycleThread);
     through(gate, [frames](JackMidiBackend& backend) { backend.process(frames); });
     return 0;
 }
@@ -408,6 +466,7 @@ void JackMidiBackend::shutdownThunk(void* gate) {
 }
 
 void JackMidiBackend::portRegistrationThunk(jack_port_id_t, int registered, void* gate) {
+    CallbackGate::note(static_cast<CallbackGate*>(gate)->newsThread);
     if (registered == 0) {
         return;
     }
@@ -418,6 +477,7 @@ void JackMidiBackend::portRegistrationThunk(jack_port_id_t, int registered, void
 }
 
 void JackMidiBackend::latencyThunk(jack_latency_callback_mode_t mode, void* gate) {
+    CallbackGate::note(static_cast<CallbackGate*>(gate)->newsThread);
     if (mode != JackCaptureLatency) {
         return;
     }

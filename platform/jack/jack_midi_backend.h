@@ -15,6 +15,7 @@
 #include "platform/midi/midi_event_queue.h"
 
 #include <jack/types.h>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -97,6 +98,7 @@ private:
     std::uint64_t enqueue(std::uint32_t packed, std::int64_t stampNs, std::int64_t nowNs);
     void waitUntilDelivered(std::uint64_t sequence);
     void updateLatency(std::uint32_t frames);
+    bool oldThreadsHaveEnded();
 
     struct CallbackGate;
     // Runs `f` on the backend unless the client whose callback this is has been shut out.
@@ -121,6 +123,10 @@ private:
     std::atomic<bool> alive_{false};
     std::atomic<bool> serverGone_{false};  // the server shut our client down
     CallbackGate* gate_ = nullptr;         // what the current client's callbacks are given
+    // The threads of the client of a server that has gone, until they have ended (see
+    // oldThreadsHaveEnded), and when that client was left.
+    std::vector<pid_t> oldClientThreads_;
+    std::int64_t oldClientLeftNs_ = 0;
     std::condition_variable watcherWake_;  // with control_
     std::atomic<bool> portsChanged_{false};
     std::thread watcher_;
