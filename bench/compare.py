@@ -11,15 +11,21 @@ For each period it starts a private JACK server on the dummy driver (48 kHz) and
            measured interval (the task clock of all threads from `perf stat`; without perf,
            utime + stime from /proc/PID/stat), peak RSS (VmHWM)
            and wake-ups per second of each program while it plays;
+  cpu      one copy of each program playing alone, the two taking turns for --rounds rounds,
+           idle and busy: CPU % of one core (median and range) and peak RSS. Side by side, the
+           client the server wakes first pays for waking from idle, about twice what the next
+           one pays, whichever program it is; the timing section's CPU column has that bias;
   copies   1, 4, 16 ... copies of each program on one server (period --copies-period), each
-           on a channel of its own: CPU summed and per copy, RSS per copy;
+           on a channel of its own, the programs taking turns as in cpu: CPU summed and per
+           copy, RSS per copy;
   synth    the built-in synth's audio onsets (claves on every step, recorded with
            build/tests/platform/support/jack_audio_capture) against the fitted grid on JACK's clock;
   wakeups  context switches per second of all threads of a copy that has the engine open but
            is not playing (build/bench/idle_wakeups) and of `ozk play` while it plays.
 
     bench/compare.py --build build --seconds 30 [--periods 64,256,1024] [--loads idle,busy]
-                     [--copies 1,4,16] [--sections timing,copies,synth,wakeups]
+                     [--copies 1,4,16] [--rounds 3]
+                     [--sections timing,cpu,copies,synth,wakeups]
                      [--ozk PATH] [--idle-wakeups PATH] [--keep]
 
 x42-stepseq (Debian package x42-plugins) runs as its own headless JACK program
@@ -444,40 +450,63 @@ def timing(children, server, tools, work, load, seconds, have_x42):
     return rows, (driver, clients), open(stats_path).read().strip()
 
 
-def copies(children, server, tools, work, counts, seconds, have_x42):
+def copies(children, server, tools, work, counts, seconds, have_x42, rounds, load="idle"):
+    """Each program's copies alone on the server, the programs taking turns for `rounds`
+    rounds (the other one first in every second round). Side by side, the client the server
+    happens to wake first pays for waking from idle, about twice what the next one pays; a
+    program measured alone against the other measured alone, several times, is fair."""
+    programs = ("ozk", "x42") if have_x42 else ("ozk",)
+    runs = {}
+    spin = spinners(children, load)
+    for r in range(rounds):
+        for program in programs if r % 2 == 0 else programs[::-1]:
+            for n in counts:
+                runs.setdefault((program, n), []).append(
+                    copies_once(children, server, tools, work, program, n, seconds))
+    children.stop(spin)
     rows = []
-    for program in ("ozk", "x42") if have_x42 else ("ozk",):
+    for program in programs:
         for n in counts:
-            rec_path = os.path.join(work, f"rec-copies-{program}-{n}.txt")
-            rec = recorder(children, server, tools, "rec_copies", rec_path)
-            server.wait_ports(["rec_copies:in"])
-            procs = []
-            for i in range(n):
-                channel = i % 16 + 1
-                if program == "ozk":
-                    setup = ozk_setup(tools, work, f"copy-{i}", "rec_copies:in", channel)
-                    procs.append(start_ozk(children, server, tools, setup,
-                                           seconds + WARM_UP + 5 + n * 0.2))
-                else:
-                    procs.append(start_x42(children, server, f"x42seq{i}", channel,
-                                           "rec_copies:in"))
-            server.wait_connections("rec_copies:in", n)
-            time.sleep(WARM_UP)
-            sample = Sample(procs)
-            time.sleep(seconds)
-            measured = sample.finish()
-            children.stop(procs + [rec])
-            per_channel = {}
-            for e in step_onsets_by_channel(read_note_ons(rec_path), sample.mono0, sample.mono1):
-                per_channel[e] = per_channel.get(e, 0) + 1
-            heard = [per_channel.get(i % 16, 0) for i in range(n)]
-            cpus = [m["cpu"] for m in measured if m["cpu"] is not None]
-            rss = [m["rss"] for m in measured if m["rss"] is not None]
-            rows.append((program, n, sum(cpus), sum(cpus) / max(1, len(cpus)),
-                         max(cpus) if cpus else None,
-                         sum(rss) / max(1, len(rss)) if rss else None, min(heard), max(heard),
-                         len(cpus)))
+            got = runs[(program, n)]
+            sums = sorted(g["sum"] for g in got if g["sum"] is not None)
+            med = sums[len(sums) // 2] if sums else None
+            best = next((g for g in got if g["sum"] == med), got[0])
+            rows.append({"program": program, "copies": n, "sum": med,
+                         "lo": sums[0] if sums else None, "hi": sums[-1] if sums else None,
+                         "mean": None if med is None else med / n, "max": best["max"],
+                         "rss": best["rss"], "heard_lo": min(g["heard_lo"] for g in got),
+                         "heard_hi": max(g["heard_hi"] for g in got)})
     return rows
+
+
+def copies_once(children, server, tools, work, program, n, seconds):
+    rec_path = os.path.join(work, f"rec-copies-{program}-{n}.txt")
+    rec = recorder(children, server, tools, "rec_copies", rec_path)
+    server.wait_ports(["rec_copies:in"])
+    procs = []
+    for i in range(n):
+        channel = i % 16 + 1
+        if program == "ozk":
+            setup = ozk_setup(tools, work, f"copy-{i}", "rec_copies:in", channel)
+            procs.append(start_ozk(children, server, tools, setup,
+                                   seconds + WARM_UP + 5 + n * 0.2))
+        else:
+            procs.append(start_x42(children, server, f"x42seq{i}", channel, "rec_copies:in"))
+    server.wait_connections("rec_copies:in", n)
+    time.sleep(WARM_UP)
+    sample = Sample(procs)
+    time.sleep(seconds)
+    measured = sample.finish()
+    children.stop(procs + [rec])
+    per_channel = {}
+    for e in step_onsets_by_channel(read_note_ons(rec_path), sample.mono0, sample.mono1):
+        per_channel[e] = per_channel.get(e, 0) + 1
+    heard = [per_channel.get(i % 16, 0) for i in range(n)]
+    cpus = [m["cpu"] for m in measured if m["cpu"] is not None]
+    rss = [m["rss"] for m in measured if m["rss"] is not None]
+    return {"sum": sum(cpus) if cpus else None, "max": max(cpus) if cpus else None,
+            "rss": sum(rss) / len(rss) if rss else None, "heard_lo": min(heard),
+            "heard_hi": max(heard)}
 
 
 def step_onsets_by_channel(events, t0, t1):
@@ -615,7 +644,9 @@ def main():
     ap.add_argument("--loads", default="idle,busy")
     ap.add_argument("--copies", default="1,4,16")
     ap.add_argument("--copies-period", type=int, default=256)
-    ap.add_argument("--sections", default="timing,copies,synth,wakeups")
+    ap.add_argument("--sections", default="timing,cpu,copies,synth,wakeups")
+    ap.add_argument("--rounds", type=int, default=3,
+                    help="turns each program takes in the cpu and copies sections")
     ap.add_argument("--require-x42", action="store_true",
                     help="fail instead of measuring ozk alone when x42-stepseq is missing")
     ap.add_argument("--keep", action="store_true", help="keep the recordings and logs")
@@ -624,9 +655,9 @@ def main():
     loads = [x for x in args.loads.split(",") if x]
     counts = [int(n) for n in args.copies.split(",") if n]
     sections = set(args.sections.split(","))
-    unknown = sections - {"timing", "copies", "synth", "wakeups"} | \
+    unknown = sections - {"timing", "cpu", "copies", "synth", "wakeups"} | \
         set(loads) - {"idle", "busy"}
-    if unknown or args.seconds <= 0 or any(n < 1 for n in counts):
+    if unknown or args.seconds <= 0 or args.rounds < 1 or any(n < 1 for n in counts):
         ap.error(f"bad value: {', '.join(sorted(unknown)) or '--seconds or --copies'}")
     tools, have_x42 = find_tools(args)
 
@@ -635,7 +666,8 @@ def main():
     budget = per_condition * (len(periods) * len(loads) * (("timing" in sections)
                                                            + ("synth" in sections))
                               + len(periods) * 2 * ("wakeups" in sections)
-                              + 2 * len(counts) * ("copies" in sections)) + 120
+                              + len(periods) * len(loads) * 2 * args.rounds * ("cpu" in sections)
+                              + 2 * len(counts) * args.rounds * ("copies" in sections)) + 120
 
     def on_signal(signum, _frame):
         if signum == signal.SIGALRM:
@@ -651,7 +683,7 @@ def main():
     children = Children()
     print(f"ozk: {tools['ozk']}; x42-stepseq: {'yes' if have_x42 else 'missing'}; "
           f"{args.seconds:g} s per condition; work folder {work}")
-    timing_rows, synth_rows, wake_rows, copy_rows, stats = [], [], [], [], []
+    timing_rows, cpu_rows, synth_rows, wake_rows, copy_rows, stats = [], [], [], [], [], []
     status = 0
     try:
         for period in periods:
@@ -679,6 +711,12 @@ def main():
                         if name == "x42" and load == "idle":
                             wake_rows.append([period, "x42-stepseq, playing",
                                               num(m["wakeups"], ".0f")])
+                if "cpu" in sections:
+                    for r in copies(children, server, tools, work, [1], args.seconds, have_x42,
+                                    args.rounds, load):
+                        cpu_rows.append([period, load, r["program"], num(r["sum"], ".2f"),
+                                         f"{num(r['lo'], '.2f')}-{num(r['hi'], '.2f')}",
+                                         num(r["rss"], ".1f")])
                 if "synth" in sections:
                     r = synth(children, server, tools, work, load, args.seconds)
                     synth_rows.append([period, load] + (
@@ -693,7 +731,8 @@ def main():
             server = Server(children, args.copies_period, work, env)
             if have_x42:
                 probe_x42(children, server)
-            copy_rows = copies(children, server, tools, work, counts, args.seconds, have_x42)
+            copy_rows = copies(children, server, tools, work, counts, args.seconds, have_x42,
+                               args.rounds)
             children.stop()
     except KeyboardInterrupt:
         print("\ncompare: interrupted; stopping everything it started", file=sys.stderr)
@@ -712,18 +751,25 @@ def main():
               "us (frames)\n>1fr: onsets more than one frame off (of them late); p99 fr-axis: "
               "the same on the frame axis; drift: the dummy\ndriver's frames against JACK's "
               "clock, ppm; xruns: the server's own / clients not finished; CPU % of one core; "
-              "peak RSS MB",
+              "peak RSS MB (CPU here is side by side, where the client woken first pays more: "
+              "see the next table)",
               ["period", "load", "prog", "steps", "miss", "p50", "p99", "p99.9", "max", ">1fr",
                "p99 fr-axis", "drift", "xruns", "CPU%", "RSS", "wake/s"], timing_rows)
         print("\nozk play --stats (the last line of each timing run):")
         print("\n".join(stats))
+    if cpu_rows:
+        table(f"One copy playing alone, the programs taking turns: CPU % of one core, median "
+              f"and range of {args.rounds} rounds; peak RSS MB",
+              ["period", "load", "prog", "CPU%", "range", "RSS"], cpu_rows)
     if copy_rows:
-        table(f"Copies playing on one server at {args.copies_period} frames, idle: CPU % of one "
-              "core summed and per copy (mean, max),\npeak RSS per copy MB, steps heard per copy "
-              "(min-max) in the measured interval",
-              ["prog", "copies", "CPU% sum", "per copy", "max", "RSS", "steps heard"],
-              [[p, n, num(s, ".2f"), num(mean, ".2f"), num(mx, ".2f"), num(rss, ".1f"),
-                f"{lo}-{hi}"] for p, n, s, mean, mx, rss, lo, hi, _ in copy_rows])
+        table(f"Copies playing on one server at {args.copies_period} frames, idle, the programs "
+              f"taking turns: CPU % of one core summed\n(median and range of {args.rounds} "
+              "rounds), per copy (mean, max), peak RSS per copy MB, steps heard per copy (min-max)",
+              ["prog", "copies", "CPU% sum", "range", "per copy", "max", "RSS", "steps heard"],
+              [[r["program"], r["copies"], num(r["sum"], ".2f"),
+                f"{num(r['lo'], '.2f')}-{num(r['hi'], '.2f')}", num(r["mean"], ".2f"),
+                num(r["max"], ".2f"), num(r["rss"], ".1f"), f"{r['heard_lo']}-{r['heard_hi']}"]
+               for r in copy_rows])
     if synth_rows:
         table("The built-in synth's audio onsets (claves, 120 BPM) against the fitted grid on "
               "JACK's clock, us (frames)",
