@@ -1,12 +1,17 @@
 #include "engine/real_time_ticks.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
 // A timer that finds steps already overdue (a tempo faster than the thread can keep up with)
 // still sleeps this long between calls, so that a real-time thread never spins.
 constexpr std::int64_t kShortestSleepNs = 1'000'000;
+
+// The mark while a cycle works out its steps: no cycle is skipped because of it, since only the
+// cycle that set it reads it before replacing it.
+constexpr std::int64_t kWorkingOut = std::numeric_limits<std::int64_t>::max();
 
 }  // namespace
 
@@ -35,6 +40,7 @@ void RealTimeTickSource::stop() {
 }
 
 void RealTimeTickSource::reschedule() {
+    nothingBeforeNs_.store(0, std::memory_order_release);
     if (timer_.running()) {
         timer_.wake();
     }
@@ -50,6 +56,7 @@ void RealTimeTickSource::portChanged() {
 
 void RealTimeTickSource::attach() {
     const platform::MidiOutHandle handle = steps_->stepPort();
+    nothingBeforeNs_.store(0, std::memory_order_release);
     if (handle != platform::kNoMidiOutHandle && midi_.attachCycleClient(handle, this)) {
         attached_ = handle;
         return;
@@ -73,5 +80,11 @@ void RealTimeTickSource::detach() {
 }
 
 void RealTimeTickSource::renderCycle(std::int64_t untilNs, platform::CycleWriter& out) {
-    steps_->playStepsDueBefore(untilNs, &out);
+    // The cycles before the next step need not call again. A reschedule (a new tempo) that comes
+    // while the steps are worked out clears the mark; the exchange then finds it cleared and
+    // leaves it so, and the next cycle asks again with the new tempo.
+    nothingBeforeNs_.exchange(kWorkingOut, std::memory_order_acq_rel);
+    const std::int64_t next = steps_->playStepsDueBefore(untilNs, &out);
+    std::int64_t expected = kWorkingOut;
+    nothingBeforeNs_.compare_exchange_strong(expected, next, std::memory_order_acq_rel);
 }

@@ -631,10 +631,13 @@ void JackMidiBackend::process(std::uint32_t frames) {
     // Then the steps of this cycle, worked out now at their exact frames.
     cycleInside_.fetch_add(1);
     if (DeviceCycleClient* client = cycleClient_.load()) {
-        CycleOutput out(*this, buffer, cycleStart, frames, shift);
         const double lastFrameNs = (static_cast<double>(frames) - 0.5) / timeline_.framesPerNs;
-        client->renderCycle(timeline_.startNs + static_cast<std::int64_t>(lastFrameNs) - shift,
-                            out);
+        const std::int64_t untilNs =
+            timeline_.startNs + static_cast<std::int64_t>(lastFrameNs) - shift;
+        if (client->needsCycle(untilNs)) {
+            CycleOutput out(*this, buffer, cycleStart, frames, shift);
+            client->renderCycle(untilNs, out);
+        }
     }
     cycleInside_.fetch_sub(1, std::memory_order_release);
     cycles_.fetch_add(1, std::memory_order_release);

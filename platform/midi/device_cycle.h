@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 // A device that has a cycle of its own (a JACK client's process callback, the built-in synth's
@@ -27,8 +28,18 @@ public:
     // latency). Must not allocate, make system calls or wait for a lock.
     virtual void renderCycle(std::int64_t untilNs, CycleWriter& out) = 0;
 
+    // Whether a cycle whose window ends at `untilNs` must call renderCycle. Most cycles play
+    // nothing, and this one load keeps them from touching the client's code and data, which by
+    // then have left the caches.
+    bool needsCycle(std::int64_t untilNs) const {
+        return untilNs > nothingBeforeNs_.load(std::memory_order_acquire);
+    }
+
 protected:
     ~DeviceCycleClient() = default;
+
+    // Set by the client: it has nothing to write before this instant (0: ask every cycle).
+    std::atomic<std::int64_t> nothingBeforeNs_{0};
 };
 
 }  // namespace platform

@@ -377,9 +377,11 @@ void BuiltinSynth::Impl::renderBuffer(std::int64_t nowNs, int frames, int nfx, f
     cycleCount = 0;
     cycleInside.fetch_add(1);
     if (DeviceCycleClient* client = cycleClient.load()) {
-        CycleOutput cycleOut(*this, latency, startFrame + length - 1);
-        client->renderCycle(timeline->nsAfter(static_cast<double>(length) - 0.5) - latency,
-                            cycleOut);
+        const std::int64_t untilNs = timeline->nsAfter(static_cast<double>(length) - 0.5) - latency;
+        if (client->needsCycle(untilNs)) {
+            CycleOutput cycleOut(*this, latency, startFrame + length - 1);
+            client->renderCycle(untilNs, cycleOut);
+        }
     }
     cycleInside.fetch_sub(1, std::memory_order_release);
 

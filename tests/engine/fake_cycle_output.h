@@ -71,7 +71,7 @@ public:
     bool runCycle(std::int64_t untilNs) {
         inCycle_.fetch_add(1);
         platform::DeviceCycleClient* client = client_.load();
-        if (client != nullptr) {
+        if (client != nullptr && client->needsCycle(untilNs)) {
             client->renderCycle(untilNs, writer_);
         }
         cycles_.fetch_add(1);
@@ -80,6 +80,7 @@ public:
     }
 
     bool attached() const { return client_.load() != nullptr; }
+    std::uint64_t cycles() const { return cycles_.load(); }
     int attaches() const { return attaches_; }
     // What the cycles wrote and what was sent outside them, in order. Read while no cycle runs.
     std::vector<Written> written() const {

@@ -128,21 +128,37 @@ TEST_F(RealTime, InTheDeviceCycleEveryStepIsPlayedOnceAtItsDueInstant) {
     EXPECT_EQ(shown.back(), ons.back().stampNs);
 }
 
+// Slower and faster: a cycle that found the next step beyond its window lets the cycles before
+// that instant pass without asking, and a new tempo must end that at once.
 TEST_F(RealTime, ANewTempoTakesOverFromTheNextStepInTheCycle) {
-    engine().startPlayback();
-    const std::int64_t start = engine().lastStepStampNs();
-    const std::int64_t t = runCycles(start, due(start, 3, 120) + 1);  // steps 1 to 3
-    setup_.tempoBpm = 60;
-    engine().tempoChanged();
-    runCycles(t, start + 2'000'000'000);
-    const auto ons = noteOns(out_->written());
-    ASSERT_GE(ons.size(), 5u);
-    const std::int64_t third = due(start, 3, 120);
-    EXPECT_EQ(ons[2].stampNs, third);
-    // One new period after step 3 was due, then whole new periods from there. (The time base
-    // adds the periods in another order than this test, so the last nanosecond may differ.)
-    EXPECT_NEAR(ons[3].stampNs, due(third, 1, 60), 1);
-    EXPECT_NEAR(ons[4].stampNs, due(ons[3].stampNs, 1, 60), 1);
+    for (const double bpm : {60.0, 240.0}) {
+        SCOPED_TRACE(bpm);
+        out_->clear();
+        setup_.tempoBpm = 120;
+        engine().startPlayback();
+        const std::int64_t start = engine().lastStepStampNs();
+        const int firstCycle = static_cast<int>(out_->cycles());
+        const std::int64_t t = runCycles(start, due(start, 3, 120) + 1);  // steps 1 to 3
+        setup_.tempoBpm = bpm;
+        engine().tempoChanged();
+        runCycles(t, start + 2'000'000'000);
+        engine().stopPlayback();
+        const auto ons = noteOns(out_->written());
+        ASSERT_GE(ons.size(), 5u);
+        const std::int64_t third = due(start, 3, 120);
+        EXPECT_EQ(ons[2].stampNs, third);
+        // One new period after step 3 was due, then whole new periods from there. (The time
+        // base adds the periods in another order than this test, so the last nanosecond may
+        // differ.)
+        EXPECT_NEAR(ons[3].stampNs, due(third, 1, bpm), 1);
+        EXPECT_NEAR(ons[4].stampNs, due(ons[3].stampNs, 1, bpm), 1);
+        // Each played in the first cycle whose window reaches past it.
+        for (std::size_t i = 2; i < 5; ++i) {
+            EXPECT_EQ(static_cast<int>(ons[i].cycle) - firstCycle,
+                      (ons[i].stampNs - start) / kCycleNs)
+                << i;
+        }
+    }
 }
 
 // The port decides who keeps time: a device with a cycle of its own, or the step timer; a
