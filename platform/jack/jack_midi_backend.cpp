@@ -4,6 +4,8 @@
 #include <jack/midiport.h>
 #include <jack/thread.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,11 +29,8 @@ constexpr std::int64_t kLongestLeadNs = 1'000'000'000;
 constexpr std::int64_t kDrainTimeoutNs = 500'000'000;
 // How often the callback looks at the two clocks again (in frames at 48 kHz: half a second).
 constexpr std::uint32_t kClockCheckFrames = 24'000;
-// How often the watcher tries to reach a server again.
-constexpr auto kReconnectInterval = std::chrono::milliseconds(500);
-// How often it looks anyway, in case a wake-up from the server's thread came just before it
-// began to wait.
-constexpr auto kWatchInterval = std::chrono::seconds(2);
+// How often the watcher tries to reach a server again, in ms.
+constexpr int kReconnectIntervalMs = 500;
 // How long a new client waits after a server has gone when it does not know the old client's
 // threads, and at most when it does.
 constexpr std::int64_t kOldThreadsGraceNs = 1'000'000'000;
@@ -145,7 +144,8 @@ private:
     bool attached_ = false;  // window thread
 };
 
-JackMidiBackend::JackMidiBackend(JackMidiOptions options) : options_(std::move(options)) {
+JackMidiBackend::JackMidiBackend(JackMidiOptions options)
+    : options_(std::move(options)), watcherWakeFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     // Without a server the library reports every failed connection attempt on stderr.
     jack_set_error_function(silentJackMessage);
     jack_set_info_function(silentJackMessage);
@@ -156,12 +156,17 @@ JackMidiBackend::~JackMidiBackend() {
         std::lock_guard lock(control_);
         stopping_ = true;
     }
-    watcherWake_.notify_all();
+    wakeWatcher();
     if (watcher_.joinable()) {
         watcher_.join();
     }
-    std::lock_guard lock(control_);
-    closeClient();
+    {
+        std::lock_guard lock(control_);
+        closeClient();
+    }
+    if (watcherWakeFd_ >= 0) {
+        ::close(watcherWakeFd_);
+    }
 }
 
 void JackMidiBackend::startWatcher() {
@@ -170,24 +175,40 @@ void JackMidiBackend::startWatcher() {
     }
 }
 
+void JackMidiBackend::wakeWatcher() {
+    if (watcherWakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(watcherWakeFd_, &one, sizeof one);
+    }
+}
+
 void JackMidiBackend::watch() {
     std::unique_lock lock(control_);
     while (!stopping_) {
+        int timeoutMs = -1;
         if (openPorts_ > 0) {
             if (client_ == nullptr || !alive_.load(std::memory_order_acquire)) {
                 if (!ensureClient()) {
-                    watcherWake_.wait_for(lock, kReconnectInterval);
-                    continue;
+                    timeoutMs = kReconnectIntervalMs;
                 }
             } else if (portsChanged_.exchange(false)) {
                 connectMissing();
             }
         }
-        // Without open ports the next list or open reaches a server when it needs one.
-        watcherWake_.wait_for(lock, kWatchInterval, [this] {
-            return stopping_ || (openPorts_ > 0 &&
-                                 (portsChanged_.load() || !alive_.load(std::memory_order_acquire)));
-        });
+        // Without open ports the next list or open reaches a server when it needs one. The
+        // eventfd keeps a wake-up that comes before the wait begins, so nothing needs a look
+        // now and then and a stopped program's watcher never wakes.
+        // (Without an eventfd it looks every two seconds instead.)
+        if (watcherWakeFd_ < 0 && timeoutMs < 0) {
+            timeoutMs = 2000;
+        }
+        lock.unlock();
+        pollfd fd{watcherWakeFd_, POLLIN, 0};
+        if (poll(&fd, watcherWakeFd_ >= 0 ? 1 : 0, timeoutMs) > 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t got = ::read(watcherWakeFd_, &count, sizeof count);
+        }
+        lock.lock();
     }
 }
 
@@ -461,7 +482,7 @@ void JackMidiBackend::shutdownThunk(void* gate) {
     through(gate, [](JackMidiBackend& backend) {
         backend.serverGone_.store(true);
         backend.alive_.store(false, std::memory_order_release);
-        backend.watcherWake_.notify_all();
+        backend.wakeWatcher();
     });
 }
 
@@ -472,7 +493,7 @@ void JackMidiBackend::portRegistrationThunk(jack_port_id_t, int registered, void
     }
     through(gate, [](JackMidiBackend& backend) {
         backend.portsChanged_.store(true);
-        backend.watcherWake_.notify_all();
+        backend.wakeWatcher();
     });
 }
 

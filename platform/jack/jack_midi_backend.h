@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -91,6 +90,7 @@ private:
     // client.
     void closeClient(bool keepConnections = false);
     void watch();           // the watcher thread
+    void wakeWatcher();     // any thread; makes no call into the server
     void connectMissing();  // control_ held
     void startWatcher();    // control_ held
     void connectTo(const std::string& target);
@@ -127,7 +127,7 @@ private:
     // oldThreadsHaveEnded), and when that client was left.
     std::vector<pid_t> oldClientThreads_;
     std::int64_t oldClientLeftNs_ = 0;
-    std::condition_variable watcherWake_;  // with control_
+    const int watcherWakeFd_;  // an eventfd: the callbacks and the destructor write to it
     std::atomic<bool> portsChanged_{false};
     std::thread watcher_;
     bool stopping_ = false;  // control_ held

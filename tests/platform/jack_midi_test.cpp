@@ -277,6 +277,24 @@ TEST_F(JackMidi, APortCarriesOnAfterTheServerRestarts) {
     output->close(handle);
 }
 
+// The program behind the device restarts: its port comes back under the same name, and the
+// open port is connected to it again without anyone asking.
+TEST_F(JackMidi, APortFindsItsDeviceAgainWhenTheDevicesProgramRestarts) {
+    auto output = platform::makeSystemMidiOutput({"thrumbleworx", true, false});
+    const platform::MidiOutHandle handle = output->open(indexOf(output->deviceNames(), "rec:in"));
+    ASSERT_NE(handle, kNoMidiOutHandle);
+    recorder_.reset();
+    std::string error;
+    recorder_ = testsupport::JackRecorder::start("rec", &error);
+    ASSERT_NE(recorder_, nullptr) << error;
+    const auto giveUp = std::chrono::steady_clock::now() + 30s;
+    do {
+        output->send(handle, 0x643E90, 0);
+    } while (!recorder_->waitForEvents(1, 100ms) && std::chrono::steady_clock::now() < giveUp);
+    EXPECT_FALSE(recorder_->stop().empty());
+    output->close(handle);
+}
+
 TEST_F(JackMidi, BuiltinSynthPlaysThroughTheServerAndIsHeldByOneCopy) {
     char pattern[] = "/tmp/thrumbleworx-runtime-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
