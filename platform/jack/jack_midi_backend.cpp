@@ -246,6 +246,7 @@ bool JackMidiBackend::ensureClient() {
         return false;
     }
     gate_ = new CallbackGate{this};
+    jack_set_thread_init_callback(client_, &JackMidiBackend::threadInitThunk, gate_);
     jack_set_process_callback(client_, &JackMidiBackend::processThunk, gate_);
     jack_set_buffer_size_callback(client_, &JackMidiBackend::bufferSizeThunk, gate_);
     jack_on_shutdown(client_, &JackMidiBackend::shutdownThunk, gate_);
@@ -327,14 +328,13 @@ bool JackMidiBackend::oldThreadsHaveEnded() {
         return true;
     }
     const std::int64_t waited = monotonicNs() - oldClientLeftNs_;
+    if (waited >= kOldThreadsGraceNs) {
+        std::erase(oldClientThreads_, 0);  // the thread we never learned: the grace time is up
+    }
     std::erase_if(oldClientThreads_, [](pid_t tid) {
         return tid != 0 && access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) != 0;
     });
-    const bool unknownLeft =
-        std::find(oldClientThreads_.begin(), oldClientThreads_.end(), 0) != oldClientThreads_.end();
-    if ((oldClientThreads_.empty() ||
-         (unknownLeft && oldClientThreads_.size() == 1 && waited >= kOldThreadsGraceNs)) ||
-        waited >= kOldThreadsLongestWaitNs) {
+    if (oldClientThreads_.empty() || waited >= kOldThreadsLongestWaitNs) {
         oldClientThreads_.clear();
         return true;
     }
@@ -467,8 +467,12 @@ MidiDeviceCounts JackMidiBackend::counts() const {
     return s;
 }
 
+void JackMidiBackend::threadInitThunk(void* gate) {
+    // The library calls this once in its cycle thread, before its first cycle.
+    static_cast<CallbackGate*>(gate)->cycleThread.store(gettid(), std::memory_order_relaxed);
+}
+
 int JackMidiBackend::processThunk(std::uint32_t frames, void* gate) {
-    CallbackGate::note(static_cast<CallbackGate*>(gate)->cycleThread);
     through(gate, [frames](JackMidiBackend& backend) { backend.process(frames); });
     return 0;
 }

@@ -104,6 +104,7 @@ private:
     // Runs `f` on the backend unless the client whose callback this is has been shut out.
     template <typename F>
     static void through(void* gate, F&& f);
+    static void threadInitThunk(void* gate);
     static int processThunk(std::uint32_t frames, void* gate);
     static int bufferSizeThunk(std::uint32_t frames, void* gate);
     static void shutdownThunk(void* gate);
