@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -266,6 +267,14 @@ bool CMainDlg::isForThisWindow(QObject* receiver) const {
 }
 
 bool CMainDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease && isForThisWindow(watched)) {
+        // The play button acts on the release. Ctrl as it was with it, until the release has
+        // been handled: on a busy machine that may be after Ctrl has been let go.
+        ctrlWithKey = static_cast<QMouseEvent&>(*event).modifiers().testFlag(Qt::ControlModifier);
+        QMetaObject::invokeMethod(
+            this, [this] { ctrlWithKey.reset(); }, Qt::QueuedConnection);
+        return false;
+    }
     switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:

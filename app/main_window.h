@@ -151,7 +151,7 @@ private:
     std::int64_t lastStepHeardNs = 0;
     std::uint8_t initialised = 0;
     int windowHeight = normalHeight;
-    // While a key is handled: whether Ctrl was down with it.
+    // While a key or a mouse release is handled: whether Ctrl was down with it.
     std::optional<bool> ctrlWithKey;
     // The desktop's registration of the program, done beside the window; waited for at the end.
     std::future<void> association;

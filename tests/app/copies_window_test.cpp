@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <chrono>
 #include <deque>
@@ -108,7 +110,11 @@ protected:
     std::deque<Copy> copies;
 };
 
-TEST_F(CopiesTogether, SpaceStartsAndStopsEveryCopyAndCtrlSpaceOnlyItsOwn) {
+// Space and the play button alike. Ctrl counts as it came with the key or the click. The
+// events are sent straight to the window, not as the window system's, so that the keys the
+// application believes held down can differ from those that came with the event, as on a loaded
+// machine where Ctrl was let go or pressed before the window handled the event.
+TEST_F(CopiesTogether, SpaceOrPlayStartsAndStopsEveryCopyAndWithCtrlOnlyItsOwn) {
     Copy& a = Open();
     Copy& b = Open();
     Copy& c = Open();
@@ -116,19 +122,40 @@ TEST_F(CopiesTogether, SpaceStartsAndStopsEveryCopyAndCtrlSpaceOnlyItsOwn) {
         return a.engine().isPlaying() == x && b.engine().isPlaying() == y &&
                c.engine().isPlaying() == z;
     };
+    const std::function<void(Copy&, Qt::KeyboardModifiers)> inputs[] = {
+        [](Copy& copy, Qt::KeyboardModifiers modifiers) {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent key(type, Qt::Key_Space, modifiers, " ");
+                QApplication::sendEvent(copy.window.get(), &key);
+            }
+        },
+        [](Copy& copy, Qt::KeyboardModifiers modifiers) {
+            const Rect& r = copy.window->panel().GetPlayButton().GetRect();
+            const QPointF at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            const QPointF global = copy.window->mapToGlobal(at);
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton,
+                              modifiers);
+            QApplication::sendEvent(copy.window.get(), &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                Qt::NoButton, modifiers);
+            QApplication::sendEvent(copy.window.get(), &release);
+        },
+    };
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(&input == &inputs[0] ? "Space" : "play button");
+        input(a, {});
+        EXPECT_TRUE(Settle([&] { return playing(true, true, true); }));
+        input(b, {});
+        EXPECT_TRUE(Settle([&] { return playing(false, false, false); }));
 
-    Press(a, Qt::Key_Space);
-    EXPECT_TRUE(Settle([&] { return playing(true, true, true); }));
-    Press(b, Qt::Key_Space);
-    EXPECT_TRUE(Settle([&] { return playing(false, false, false); }));
-
-    Press(c, Qt::Key_Space, Qt::ControlModifier);
-    EXPECT_TRUE(c.engine().isPlaying());
-    Settle();
-    EXPECT_TRUE(playing(false, false, true));
-    Press(c, Qt::Key_Space, Qt::ControlModifier);
-    Settle();
-    EXPECT_TRUE(playing(false, false, false));
+        input(c, Qt::ControlModifier);
+        EXPECT_TRUE(c.engine().isPlaying());
+        Settle();
+        EXPECT_TRUE(playing(false, false, true));
+        input(c, Qt::ControlModifier);
+        Settle();
+        EXPECT_TRUE(playing(false, false, false));
+    }
 }
 
 TEST_F(CopiesTogether, EveryLiveCopyIsCountedAndAClosedOneNoLonger) {
