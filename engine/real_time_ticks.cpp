@@ -81,8 +81,8 @@ void RealTimeTickSource::detach() {
 
 void RealTimeTickSource::renderCycle(std::int64_t untilNs, platform::CycleWriter& out) {
     // The cycles before the next step need not call again. A reschedule (a new tempo) that comes
-    // while the steps are worked out clears the mark; the exchange then finds it cleared and
-    // leaves it so, and the next cycle asks again with the new tempo.
+    // while the steps are worked out clears the mark; the compare-exchange then finds it cleared
+    // and leaves it so, and the next cycle asks again with the new tempo.
     nothingBeforeNs_.exchange(kWorkingOut, std::memory_order_acq_rel);
     const std::int64_t next = steps_->playStepsDueBefore(untilNs, &out);
     std::int64_t expected = kWorkingOut;

@@ -58,6 +58,18 @@ protected:
         return it == names.end() ? -1 : static_cast<int>(it - names.begin());
     }
 
+    // Sends `packed` again and again until the recorder has one (a reconnect may take seconds
+    // on a loaded machine, 30 at most), and returns what it recorded.
+    std::vector<testsupport::RecordedEvent> sendUntilRecorded(platform::MidiOutput& output,
+                                                              platform::MidiOutHandle handle,
+                                                              std::uint32_t packed) {
+        const auto giveUp = std::chrono::steady_clock::now() + 30s;
+        do {
+            output.send(handle, packed, 0);
+        } while (!recorder_->waitForEvents(1, 100ms) && std::chrono::steady_clock::now() < giveUp);
+        return recorder_->stop();
+    }
+
     // Whether the server has reported xruns since the test began.
     bool serverLostTime() const { return server_->xrunReports() > xrunsAtStart_; }
 
@@ -263,13 +275,9 @@ TEST_F(JackMidi, APortCarriesOnAfterTheServerRestarts) {
     ASSERT_NE(server_, nullptr) << error;
     recorder_ = testsupport::JackRecorder::start("rec", &error);
     ASSERT_NE(recorder_, nullptr) << error;
-    // The watcher tries every half second; on a loaded machine reconnecting may take seconds.
-    // Anything sent while the server was gone would come out ahead of the first of these.
-    const auto giveUp = std::chrono::steady_clock::now() + 30s;
-    do {
-        output->send(handle, 0x643E90, 0);
-    } while (!recorder_->waitForEvents(1, 100ms) && std::chrono::steady_clock::now() < giveUp);
-    const auto received = recorder_->stop();
+    // The watcher tries every half second. Anything sent while the server was gone would come
+    // out ahead of the first of these.
+    const auto received = sendUntilRecorded(*output, handle, 0x643E90);
     ASSERT_FALSE(received.empty());
     for (const auto& event : received) {
         EXPECT_EQ(event.bytes, (std::vector<std::uint8_t>{0x90, 0x3E, 0x64}));
@@ -287,11 +295,7 @@ TEST_F(JackMidi, APortFindsItsDeviceAgainWhenTheDevicesProgramRestarts) {
     std::string error;
     recorder_ = testsupport::JackRecorder::start("rec", &error);
     ASSERT_NE(recorder_, nullptr) << error;
-    const auto giveUp = std::chrono::steady_clock::now() + 30s;
-    do {
-        output->send(handle, 0x643E90, 0);
-    } while (!recorder_->waitForEvents(1, 100ms) && std::chrono::steady_clock::now() < giveUp);
-    EXPECT_FALSE(recorder_->stop().empty());
+    EXPECT_FALSE(sendUntilRecorded(*output, handle, 0x643E90).empty());
     output->close(handle);
 }
 
