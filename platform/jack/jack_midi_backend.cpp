@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -37,6 +39,13 @@ constexpr std::int64_t kOldThreadsGraceNs = 1'000'000'000;
 constexpr std::int64_t kOldThreadsLongestWaitNs = 10'000'000'000;
 
 void silentJackMessage(const char*) {}
+
+// Whether the thread `tid` of this process has ended. Allocates nothing.
+bool threadHasEnded(pid_t tid) {
+    char path[40];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d", static_cast<int>(tid));
+    return access(path, F_OK) != 0;
+}
 
 }  // namespace
 
@@ -71,14 +80,23 @@ struct JackMidiBackend::CallbackGate {
     JackMidiBackend* backend;
     std::atomic<bool> open{true};
     std::atomic<int> inside{0};
-    // The library's two threads of this client, as the kernel numbers them, once each has
-    // called us: the one that runs the cycles and the one that delivers the server's news.
-    std::atomic<pid_t> cycleThread{0};
-    std::atomic<pid_t> newsThread{0};
+    // The library's threads of this client, as the kernel numbers them. Each calls the thread
+    // start-up callback: two that deliver the server's news, once each, and the thread that
+    // runs the cycles, anew at each activation. At most three live at once, so a fourth slot
+    // is always free or held by one that has ended.
+    std::array<std::atomic<pid_t>, 4> threads{};
 
-    static void note(std::atomic<pid_t>& thread) {
-        if (thread.load(std::memory_order_relaxed) == 0) {
-            thread.store(gettid(), std::memory_order_relaxed);
+    void noteThread(pid_t tid) {
+        for (const auto& slot : threads) {
+            if (slot.load(std::memory_order_relaxed) == tid) {
+                return;
+            }
+        }
+        for (auto& slot : threads) {
+            pid_t seen = slot.load(std::memory_order_relaxed);
+            if ((seen == 0 || threadHasEnded(seen)) && slot.compare_exchange_strong(seen, tid)) {
+                return;
+            }
         }
     }
 
@@ -263,13 +281,50 @@ bool JackMidiBackend::ensureClient() {
     haveTimeline_ = false;
     updateLatency(jack_get_buffer_size(client_));
     alive_.store(true, std::memory_order_release);
+    if (openPorts_ > 0 && !activate()) {
+        return false;
+    }
+    startWatcher();
+    return true;
+}
+
+bool JackMidiBackend::activate() {
+    if (active_) {
+        return true;
+    }
     if (jack_activate(client_) != 0) {
         closeClient(true);
         return false;
     }
+    active_ = true;
     connectMissing();
-    startWatcher();
+    for (const std::string& other : othersConnections_) {
+        if (!jack_port_connected_to(port_, other.c_str())) {
+            jack_connect(client_, jack_port_name(port_), other.c_str());
+        }
+    }
+    othersConnections_.clear();
     return true;
+}
+
+void JackMidiBackend::deactivate() {
+    if (!active_ || !alive_.load(std::memory_order_acquire)) {
+        return;
+    }
+    // What someone else connected our port to (a patchbay fanning it out to a second device)
+    // goes with the deactivation; it is made again when a port opens. The server's graph may
+    // still show a connection we have just taken down, until its next cycle: not theirs.
+    if (const char** others = jack_port_get_connections(port_)) {
+        for (const char** p = others; *p != nullptr; ++p) {
+            if (std::find(takenDown_.begin(), takenDown_.end(), *p) == takenDown_.end()) {
+                othersConnections_.emplace_back(*p);
+            }
+        }
+        jack_free(others);
+    }
+    takenDown_.clear();
+    jack_deactivate(client_);
+    active_ = false;
 }
 
 void JackMidiBackend::closeClient(bool keepConnections) {
@@ -287,13 +342,16 @@ void JackMidiBackend::closeClient(bool keepConnections) {
         if (gate_ != nullptr) {
             gate_->shut();
             oldClientThreads_.clear();
-            for (const auto* thread : {&gate_->cycleThread, &gate_->newsThread}) {
-                if (const pid_t tid = thread->load(std::memory_order_relaxed); tid != 0) {
+            for (const auto& thread : gate_->threads) {
+                if (const pid_t tid = thread.load(std::memory_order_relaxed); tid != 0) {
                     oldClientThreads_.push_back(tid);
                 }
             }
-            if (oldClientThreads_.size() < 2) {
-                oldClientThreads_.push_back(0);  // one we do not know: wait the grace time
+            if (oldClientThreads_.size() < 3) {
+                // A client that never ran cycles has told us of one thread at most, and the
+                // start-up call of one may have come before we asked for it: wait the grace
+                // time for one we do not know.
+                oldClientThreads_.push_back(0);
             }
         }
         oldClientLeftNs_ = monotonicNs();
@@ -310,8 +368,11 @@ void JackMidiBackend::closeClient(bool keepConnections) {
     gate_ = nullptr;
     client_ = nullptr;
     port_ = nullptr;
+    active_ = false;
+    takenDown_.clear();
     if (!keepConnections) {
         connections_.clear();
+        othersConnections_.clear();
     }
     holding_ = false;
     placer_ = JackEventPlacer{};
@@ -331,9 +392,7 @@ bool JackMidiBackend::oldThreadsHaveEnded() {
     if (waited >= kOldThreadsGraceNs) {
         std::erase(oldClientThreads_, 0);  // the thread we never learned: the grace time is up
     }
-    std::erase_if(oldClientThreads_, [](pid_t tid) {
-        return tid != 0 && access(("/proc/self/task/" + std::to_string(tid)).c_str(), F_OK) != 0;
-    });
+    std::erase_if(oldClientThreads_, [](pid_t tid) { return tid != 0 && threadHasEnded(tid); });
     if (oldClientThreads_.empty() || waited >= kOldThreadsLongestWaitNs) {
         oldClientThreads_.clear();
         return true;
@@ -382,7 +441,7 @@ std::unique_ptr<MidiDevicePort> JackMidiBackend::open(const std::string& name) {
         }
         jack_port_t* target = jack_port_by_name(client_, name.c_str());
         if (target == nullptr || (jack_port_flags(target) & JackPortIsInput) == 0 ||
-            std::string_view(jack_port_type(target)) != JACK_DEFAULT_MIDI_TYPE) {
+            std::string_view(jack_port_type(target)) != JACK_DEFAULT_MIDI_TYPE || !activate()) {
             return nullptr;
         }
         const int result = jack_connect(client_, jack_port_name(port_), name.c_str());
@@ -416,7 +475,11 @@ void JackMidiBackend::disconnectFrom(const std::string& target) {
         connections_.erase(it);
         if (client_ != nullptr && alive_.load(std::memory_order_acquire)) {
             jack_disconnect(client_, jack_port_name(port_), target.c_str());
+            takenDown_.push_back(target);
         }
+    }
+    if (openPorts_ == 0) {
+        deactivate();
     }
 }
 
@@ -468,8 +531,7 @@ MidiDeviceCounts JackMidiBackend::counts() const {
 }
 
 void JackMidiBackend::threadInitThunk(void* gate) {
-    // The library calls this once in its cycle thread, before its first cycle.
-    static_cast<CallbackGate*>(gate)->cycleThread.store(gettid(), std::memory_order_relaxed);
+    static_cast<CallbackGate*>(gate)->noteThread(gettid());
 }
 
 int JackMidiBackend::processThunk(std::uint32_t frames, void* gate) {
@@ -491,7 +553,6 @@ void JackMidiBackend::shutdownThunk(void* gate) {
 }
 
 void JackMidiBackend::portRegistrationThunk(jack_port_id_t, int registered, void* gate) {
-    CallbackGate::note(static_cast<CallbackGate*>(gate)->newsThread);
     if (registered == 0) {
         return;
     }
@@ -502,7 +563,6 @@ void JackMidiBackend::portRegistrationThunk(jack_port_id_t, int registered, void
 }
 
 void JackMidiBackend::latencyThunk(jack_latency_callback_mode_t mode, void* gate) {
-    CallbackGate::note(static_cast<CallbackGate*>(gate)->newsThread);
     if (mode != JackCaptureLatency) {
         return;
     }

@@ -37,6 +37,8 @@ JackClockRelation measureJackClock(int samples);
 
 // JACK MIDI: one client per running copy with one MIDI output port. The devices are the MIDI
 // inputs of the other clients; opening one connects our port to it. Never starts a server.
+// The client is active only while a port is open: a copy that plays elsewhere (or not at all)
+// and only lists the devices costs the server no cycle, and wakes no thread.
 //
 // Timing: every message goes at the frame of (stamp + latency), where the latency is constant
 // for a given server period: senderMarginNs plus one period, so that a message handed over up to
@@ -58,7 +60,7 @@ public:
     std::vector<std::string> deviceNames() override;
     std::unique_ptr<MidiDevicePort> open(const std::string& name) override;
 
-    // Whether a JACK server answered (the client is open and running).
+    // Whether a JACK server answered (the client is open).
     bool connected();
     // Full name of our output port ("thrumbleworx:out"), empty without a server.
     std::string portName();
@@ -66,6 +68,8 @@ public:
     // jack_get_time() * 1000 - CLOCK_MONOTONIC as the callback currently estimates it.
     std::int64_t clockOffsetNs() const { return offsetNs_.load(std::memory_order_relaxed); }
     MidiDeviceCounts counts() const;
+    // How many cycles the server has run our client for.
+    std::uint64_t cycles() const { return cycles_.load(std::memory_order_relaxed); }
 
     // The client that works out what each cycle plays (device_cycle.h), or none. Returns once
     // no cycle uses the one before.
@@ -85,7 +89,9 @@ private:
     };
     static constexpr std::size_t kQueueCapacity = 4096;
 
-    bool ensureClient();  // control_ held
+    bool ensureClient();  // control_ held; active when a port is open
+    bool activate();      // control_ held, client open
+    void deactivate();    // control_ held
     // control_ held. keepConnections: the ports stay open and are connected again by the next
     // client.
     void closeClient(bool keepConnections = false);
@@ -120,6 +126,10 @@ private:
     jack_client_t* client_ = nullptr;
     jack_port_t* port_ = nullptr;
     std::map<std::string, int> connections_;  // target port -> open ports on it
+    bool active_ = false;                     // control_ held
+    // Ports someone else had connected ours to when it was last deactivated.
+    std::vector<std::string> othersConnections_;
+    std::vector<std::string> takenDown_;  // connections we removed while active
     int openPorts_ = 0;
     std::atomic<bool> alive_{false};
     std::atomic<bool> serverGone_{false};  // the server shut our client down

@@ -85,6 +85,39 @@ protected:
         return exists;
     }
 
+    // What `portName` is connected to, as another client sees it, in order.
+    static std::vector<std::string> connectionsOf(const std::string& portName) {
+        std::vector<std::string> names;
+        std::lock_guard library(platform::jackClientLock());
+        jack_client_t* probe = jack_client_open("connections-probe", JackNoStartServer, nullptr);
+        if (probe == nullptr) {
+            return names;
+        }
+        if (jack_port_t* port = jack_port_by_name(probe, portName.c_str())) {
+            if (const char** connected = jack_port_get_all_connections(probe, port)) {
+                for (const char** p = connected; *p != nullptr; ++p) {
+                    names.emplace_back(*p);
+                }
+                jack_free(connected);
+            }
+        }
+        jack_client_close(probe);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Connects two ports of other clients, as a patchbay does.
+    static bool connectAsPatchbay(const std::string& from, const std::string& to) {
+        std::lock_guard library(platform::jackClientLock());
+        jack_client_t* probe = jack_client_open("patchbay", JackNoStartServer, nullptr);
+        if (probe == nullptr) {
+            return false;
+        }
+        const bool connected = jack_connect(probe, from.c_str(), to.c_str()) == 0;
+        jack_client_close(probe);
+        return connected;
+    }
+
     // The capture latency the server has for `portName`, as another client reads it.
     static int captureLatencyFrames(const std::string& portName) {
         std::lock_guard library(platform::jackClientLock());
@@ -251,8 +284,51 @@ TEST_F(JackMidi, AVanishedDeviceCannotBeOpened) {
     EXPECT_EQ(output->open(device), kNoMidiOutHandle);
 }
 
-// With a server running the built-in synth plays through it; reopening keeps the very same
-// synth, and a second copy finds it busy.
+// Only an open port keeps the client active: a copy that just lists the devices, or has closed
+// its last port, is left out of the server's cycles, so that no thread of it wakes.
+TEST_F(JackMidi, OnlyAnOpenPortKeepsTheClientInTheServersCycles) {
+    platform::JackMidiBackend backend;
+    ASSERT_EQ(backend.deviceNames(), std::vector<std::string>{"rec:in"});
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(backend.cycles(), 0u);
+    auto port = backend.open("rec:in");
+    ASSERT_NE(port, nullptr);
+    EXPECT_TRUE(eventually([&] { return backend.cycles() > 0; }, 10s));
+    port.reset();
+    const std::uint64_t atClose = backend.cycles();
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(backend.cycles(), atClose);
+}
+
+// A patchbay fanned our port out to a second device. Closing the last port takes the client
+// out of the cycles, which drops its connections; opening one again brings that one back, and
+// none that we took down ourselves.
+TEST_F(JackMidi, AConnectionSomeoneElseMadeOutlivesTheLastPortsClose) {
+    std::string error;
+    auto second = testsupport::JackRecorder::start("rec2", &error);
+    ASSERT_NE(second, nullptr) << error;
+    platform::JackMidiBackend backend;
+    auto port = backend.open("rec:in");
+    ASSERT_NE(port, nullptr);
+    const std::string ours = backend.portName();
+    ASSERT_TRUE(connectAsPatchbay(ours, "rec2:in"));
+    ASSERT_TRUE(eventually([&] { return connectionsOf(ours).size() == 2; }, 10s));
+
+    port.reset();
+    port = backend.open("rec:in");
+    ASSERT_NE(port, nullptr);
+    const std::vector<std::string> both{"rec2:in", "rec:in"};
+    EXPECT_TRUE(eventually([&] { return connectionsOf(ours) == both; }, 10s))
+        << testing::PrintToString(connectionsOf(ours));
+
+    port.reset();
+    port = backend.open("rec2:in");
+    ASSERT_NE(port, nullptr);
+    const std::vector<std::string> secondOnly{"rec2:in"};
+    EXPECT_TRUE(eventually([&] { return connectionsOf(ours) == secondOnly; }, 10s))
+        << testing::PrintToString(connectionsOf(ours));
+}
+
 // A port stays open while the server is gone and carries on, connected to the device of the
 // same name, once a server runs again; what was sent meanwhile is not played late.
 TEST_F(JackMidi, APortCarriesOnAfterTheServerRestarts) {
@@ -299,6 +375,8 @@ TEST_F(JackMidi, APortFindsItsDeviceAgainWhenTheDevicesProgramRestarts) {
     output->close(handle);
 }
 
+// With a server running the built-in synth plays through it; reopening keeps the very same
+// synth, and a second copy finds it busy.
 TEST_F(JackMidi, BuiltinSynthPlaysThroughTheServerAndIsHeldByOneCopy) {
     char pattern[] = "/tmp/thrumbleworx-runtime-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
