@@ -81,9 +81,10 @@ struct JackMidiBackend::CallbackGate {
     std::atomic<bool> open{true};
     std::atomic<int> inside{0};
     // The library's threads of this client, as the kernel numbers them. Each calls the thread
-    // start-up callback: two that deliver the server's news, once each, and the thread that
-    // runs the cycles, anew at each activation. At most three live at once, so a fourth slot
-    // is always free or held by one that has ended.
+    // start-up callback: the two that talk with the server (one soon after the client opens,
+    // the other at each activation) and the one that runs the cycles, a new one at each
+    // activation. At most three live at once, so a fourth slot is always free or held by one
+    // that has ended.
     std::array<std::atomic<pid_t>, 4> threads{};
 
     void noteThread(pid_t tid) {
@@ -448,6 +449,7 @@ std::unique_ptr<MidiDevicePort> JackMidiBackend::open(const std::string& name) {
         if (result != 0 && result != EEXIST) {
             return nullptr;
         }
+        std::erase(takenDown_, name);
         ++connections_[name];
         ++openPorts_;
     }

@@ -129,7 +129,8 @@ private:
     bool active_ = false;                     // control_ held
     // Ports someone else had connected ours to when it was last deactivated.
     std::vector<std::string> othersConnections_;
-    std::vector<std::string> takenDown_;  // connections we removed while active
+    // Devices we disconnected while active and have not connected again.
+    std::vector<std::string> takenDown_;
     int openPorts_ = 0;
     std::atomic<bool> alive_{false};
     std::atomic<bool> serverGone_{false};  // the server shut our client down

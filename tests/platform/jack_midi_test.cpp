@@ -300,6 +300,24 @@ TEST_F(JackMidi, OnlyAnOpenPortKeepsTheClientInTheServersCycles) {
     EXPECT_EQ(backend.cycles(), atClose);
 }
 
+// A client that only listed the devices, and so never ran a cycle, notices the server going
+// too, and lists the next server's devices and opens one.
+TEST_F(JackMidi, AClientThatOnlyListedFindsTheNextServer) {
+    platform::JackMidiBackend backend;
+    ASSERT_EQ(backend.deviceNames(), std::vector<std::string>{"rec:in"});
+    recorder_.reset();
+    server_.reset();
+    std::string error;
+    server_ = testsupport::JackServer::start({48000, 64}, &error);
+    ASSERT_NE(server_, nullptr) << error;
+    recorder_ = testsupport::JackRecorder::start("rec2", &error);
+    ASSERT_NE(recorder_, nullptr) << error;
+    const std::vector<std::string> next{"rec2:in"};
+    EXPECT_TRUE(eventually([&] { return backend.deviceNames() == next; }, 15s))
+        << testing::PrintToString(backend.deviceNames());
+    EXPECT_NE(backend.open("rec2:in"), nullptr);
+}
+
 // A patchbay fanned our port out to a second device. Closing the last port takes the client
 // out of the cycles, which drops its connections; opening one again brings that one back, and
 // none that we took down ourselves.
