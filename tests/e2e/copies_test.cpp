@@ -51,8 +51,9 @@ protected:
     }
 
     // Whether the built-in synth, which plays to this JACK server, sounds within a few seconds
-    // of recording. Silence is listened to for as long as the patience allows.
-    bool synthHeard() {
+    // of recording. Silence is listened to for as long as the patience allows. With `sounding`
+    // false: whether a whole recording of two seconds is silent within the patience.
+    bool synthHeard(bool sounding = true) {
         const auto giveUp = Clock::now() + kPatience;
         while (Clock::now() < giveUp) {
             // The synth's client may carry a number when it opened while the last holder's
@@ -83,7 +84,7 @@ protected:
             }
             std::remove(samples.c_str());
             std::remove(cycles.c_str());
-            if (result && result->exitCode == 0 && peak > 0.01f) {
+            if (result && result->exitCode == 0 && (peak > 0.01f) == sounding) {
                 return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -140,13 +141,19 @@ TEST_F(CopiesAsAUser, CopiesBorrowTheBuiltInSynthAndTakeItOverWhenItsHolderClose
     ASSERT_TRUE(pressKeys(copies[1].window, "ctrl+space"));
 
     // While they all play, the holder is the master: it refuses to close, and says why.
+    // A copy acts on its own Space when it reads its own broadcast, which may come after a key
+    // pressed next: the Ctrl+Q waits until the copies have been heard, and the close after the
+    // stop until the synth is silent (the holder plays on it too).
+    ASSERT_TRUE(synthHeard(false)) << "the second copy did not stop";
     ASSERT_TRUE(pressKeys(copies[0].window, "space"));
+    ASSERT_TRUE(synthHeard()) << "the copies did not start";
     ASSERT_TRUE(pressKeys(copies[0].window, "ctrl+q"));
     WindowId note = 0;
     ASSERT_TRUE(waitForQuestion(copies[0], note));
     EXPECT_NE(windowName(note).find("NOTE"), std::string::npos) << windowName(note);
     ASSERT_TRUE(pressKeys(note, "Return"));
     ASSERT_TRUE(pressKeys(copies[0].window, "space"));
+    ASSERT_TRUE(synthHeard(false)) << "the copies did not stop";
     EXPECT_FALSE(copies[0].process->exited());
 
     // The holder closes (it does not play, so it may); the others open the synth afresh, one
