@@ -251,6 +251,10 @@ bool JackMidiBackend::ensureClient() {
     if (!oldThreadsHaveEnded()) {
         return false;
     }
+    // The gate exists before the client opens. The library starts the threads that deliver
+    // the server's news inside the open, and hands them the callbacks without a barrier of its
+    // own: what this thread wrote before they started is what they are sure to see.
+    auto gate = std::make_unique<CallbackGate>(this);
     jack_status_t status{};
     {
         std::lock_guard library(jackClientLock());
@@ -259,12 +263,12 @@ bool JackMidiBackend::ensureClient() {
     if (client_ == nullptr) {
         return false;
     }
+    gate_ = gate.release();
     port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     if (port_ == nullptr) {
         closeClient();
         return false;
     }
-    gate_ = new CallbackGate{this};
     jack_set_thread_init_callback(client_, &JackMidiBackend::threadInitThunk, gate_);
     jack_set_process_callback(client_, &JackMidiBackend::processThunk, gate_);
     jack_set_buffer_size_callback(client_, &JackMidiBackend::bufferSizeThunk, gate_);
