@@ -73,64 +73,60 @@ protected:
     // Whether the server has reported xruns since the test began.
     bool serverLostTime() const { return server_->xrunReports() > xrunsAtStart_; }
 
+    // What `look` returns for a client of our own opened just for it, or `otherwise` when no
+    // server answers: another client's view of the server, as a patchbay has it.
+    template <typename T, typename F>
+    static T asAnotherClient(T otherwise, F&& look) {
+        std::lock_guard library(platform::jackClientLock());
+        jack_client_t* probe = jack_client_open("probe", JackNoStartServer, nullptr);
+        if (probe == nullptr) {
+            return otherwise;
+        }
+        T result = look(probe);
+        jack_client_close(probe);
+        return result;
+    }
+
     // Whether the server still has `portName`, as another client sees it.
     static bool portExists(const std::string& portName) {
-        std::lock_guard library(platform::jackClientLock());
-        jack_client_t* probe = jack_client_open("port-probe", JackNoStartServer, nullptr);
-        if (probe == nullptr) {
-            return false;
-        }
-        const bool exists = jack_port_by_name(probe, portName.c_str()) != nullptr;
-        jack_client_close(probe);
-        return exists;
+        return asAnotherClient(false, [&](jack_client_t* probe) {
+            return jack_port_by_name(probe, portName.c_str()) != nullptr;
+        });
     }
 
     // What `portName` is connected to, as another client sees it, in order.
     static std::vector<std::string> connectionsOf(const std::string& portName) {
-        std::vector<std::string> names;
-        std::lock_guard library(platform::jackClientLock());
-        jack_client_t* probe = jack_client_open("connections-probe", JackNoStartServer, nullptr);
-        if (probe == nullptr) {
-            return names;
-        }
-        if (jack_port_t* port = jack_port_by_name(probe, portName.c_str())) {
-            if (const char** connected = jack_port_get_all_connections(probe, port)) {
+        return asAnotherClient(std::vector<std::string>{}, [&](jack_client_t* probe) {
+            std::vector<std::string> names;
+            jack_port_t* port = jack_port_by_name(probe, portName.c_str());
+            if (const char** connected =
+                    port != nullptr ? jack_port_get_all_connections(probe, port) : nullptr) {
                 for (const char** p = connected; *p != nullptr; ++p) {
                     names.emplace_back(*p);
                 }
                 jack_free(connected);
             }
-        }
-        jack_client_close(probe);
-        std::sort(names.begin(), names.end());
-        return names;
+            std::sort(names.begin(), names.end());
+            return names;
+        });
     }
 
     // Connects two ports of other clients, as a patchbay does.
     static bool connectAsPatchbay(const std::string& from, const std::string& to) {
-        std::lock_guard library(platform::jackClientLock());
-        jack_client_t* probe = jack_client_open("patchbay", JackNoStartServer, nullptr);
-        if (probe == nullptr) {
-            return false;
-        }
-        const bool connected = jack_connect(probe, from.c_str(), to.c_str()) == 0;
-        jack_client_close(probe);
-        return connected;
+        return asAnotherClient(false, [&](jack_client_t* probe) {
+            return jack_connect(probe, from.c_str(), to.c_str()) == 0;
+        });
     }
 
     // The capture latency the server has for `portName`, as another client reads it.
     static int captureLatencyFrames(const std::string& portName) {
-        std::lock_guard library(platform::jackClientLock());
-        jack_client_t* probe = jack_client_open("latency-probe", JackNoStartServer, nullptr);
-        if (probe == nullptr) {
-            return -1;
-        }
-        jack_latency_range_t range{};
-        if (jack_port_t* port = jack_port_by_name(probe, portName.c_str())) {
-            jack_port_get_latency_range(port, JackCaptureLatency, &range);
-        }
-        jack_client_close(probe);
-        return range.min == range.max ? static_cast<int>(range.min) : -1;
+        return asAnotherClient(-1, [&](jack_client_t* probe) {
+            jack_latency_range_t range{};
+            if (jack_port_t* port = jack_port_by_name(probe, portName.c_str())) {
+                jack_port_get_latency_range(port, JackCaptureLatency, &range);
+            }
+            return range.min == range.max ? static_cast<int>(range.min) : -1;
+        });
     }
 
     testsupport::HangWatchdog watchdog_{150, "a JACK test"};
