@@ -21,7 +21,8 @@ For each period it starts a private JACK server on the dummy driver (48 kHz) and
   synth    the built-in synth's audio onsets (claves on every step, recorded with
            build/tests/platform/support/jack_audio_capture) against the fitted grid on JACK's clock;
   wakeups  context switches per second of all threads of a copy that has the engine open but
-           is not playing (build/bench/idle_wakeups) and of `ozk play` while it plays.
+           is not playing (build/bench/idle_wakeups), of `ozk play` while it plays, and of
+           x42-stepseq with an empty grid (a JACK client that sends nothing).
 
     bench/compare.py --build build --seconds 30 [--periods 64,256,1024] [--loads idle,busy]
                      [--copies 1,4,16] [--rounds 3]
@@ -581,6 +582,18 @@ def stopped_wakeups(children, server, tools, seconds):
     return m
 
 
+def silent_x42_wakeups(children, server, seconds):
+    """x42-stepseq with an empty grid: what a JACK client that sends nothing wakes for."""
+    p = children.start([X42, "-G", "-j", "x42silent"], env=server.env)
+    server.wait_ports(["x42silent:midiout"])
+    time.sleep(WARM_UP)
+    sample = Sample([p])
+    time.sleep(seconds)
+    m = sample.finish()[0]
+    children.stop([p])
+    return m
+
+
 # ---------------------------------------------------------------------------------------------
 # Output
 
@@ -726,6 +739,10 @@ def main():
                 m = stopped_wakeups(children, server, tools, args.seconds)
                 wake_rows.append([period, "engine open, stopped (idle_wakeups)",
                                   num(m["wakeups"], ".0f")])
+                if have_x42:
+                    m = silent_x42_wakeups(children, server, args.seconds)
+                    wake_rows.append([period, "x42-stepseq, empty grid",
+                                      num(m["wakeups"], ".0f")])
             children.stop()
         if "copies" in sections:
             server = Server(children, args.copies_period, work, env)
