@@ -575,11 +575,7 @@ def stopped_wakeups(children, server, tools, seconds):
     """Wake-ups of a copy that has the engine and the output open but does not play."""
     p = children.start([tools["idle_wakeups"], f"{seconds + WARM_UP + 5:g}"], env=server.env)
     time.sleep(WARM_UP + 1)  # idle_wakeups itself waits 1 s after wiring up
-    sample = Sample([p])
-    time.sleep(seconds)
-    m = sample.finish()[0]
-    children.stop([p])
-    return m
+    return sample_then_stop(children, p, seconds)
 
 
 def silent_x42_wakeups(children, server, seconds):
@@ -587,6 +583,11 @@ def silent_x42_wakeups(children, server, seconds):
     p = children.start([X42, "-G", "-j", "x42silent"], env=server.env)
     server.wait_ports(["x42silent:midiout"])
     time.sleep(WARM_UP)
+    return sample_then_stop(children, p, seconds)
+
+
+def sample_then_stop(children, p, seconds):
+    """The figures of one started program over the next `seconds`; then it is stopped."""
     sample = Sample([p])
     time.sleep(seconds)
     m = sample.finish()[0]
